@@ -1,0 +1,204 @@
+// The services the back end calls to reach the user. The back end never sees a toolkit: a front
+// end implements FrontEnd and installs it once; the free functions forward to it, after doing the
+// work that is the same for every front end (message composition, error texts, menu choices).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "chess/types.h"
+
+namespace pavlor {
+
+struct PeerLink;
+
+using DelayedCallback = void (*)();
+
+// Board-display rectangle helpers share this plain geometry.
+struct WindowRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+};
+
+// What a front end must provide. Every operation has a harmless default so that a front end (or a
+// test double) overrides only what it shows. Logic shared by all front ends lives in the free
+// functions below, not here.
+class FrontEnd {
+public:
+    virtual ~FrontEnd() = default;
+
+    // Menus and title. Menu ids are the command ids of the command table.
+    virtual void SetMenuItemEnabled(int /*commandId*/, bool /*enabled*/) {}
+    virtual void SetMenuItemChecked(int /*commandId*/, bool /*checked*/) {}
+    virtual void SetActionMenuEnabled(bool /*enabled*/) {}
+    virtual void SetOptionsMenuEntryEnabled(int /*position*/, bool /*enabled*/) {}
+    virtual void SetButtonBarEnabled(bool /*enabled*/) {}
+    virtual void SetPauseButtonCaption(std::string_view /*caption*/) {}
+    virtual void SetWindowTitle(std::string_view /*title*/) {}
+
+    // Messages and boxes. Texts arrive composed (message line cut, error code text appended).
+    virtual void DrawMessageLine(std::string_view /*line*/) {}
+    virtual void ShowErrorBox(std::string_view /*text*/) {}
+    virtual void ShowFatalBox(std::string_view /*caption*/, std::string_view /*text*/,
+                              bool /*isError*/) {}
+    virtual void ShowInformationBox(std::string_view /*text*/) {}
+    virtual void Beep() {}
+    virtual bool IsMinimised() const { return false; }
+
+    // Questions and comments.
+    // Returns false on Cancel; otherwise the typed text.
+    virtual bool AskQuestion(std::string_view /*title*/, std::string_view /*question*/,
+                             std::string& /*typed*/) {
+        return false;
+    }
+    virtual void ShowCommentPopup(std::string_view /*title*/, std::string_view /*text*/) {}
+    virtual void OpenCommentEditor(int /*moveIndex*/, std::string_view /*title*/,
+                                   std::string_view /*text*/) {}
+    virtual void HideCommentPopup() {}
+
+    // Board display.
+    virtual void DrawBoard(bool /*full*/, const BoardSquares& /*board*/) {}
+    virtual void AnimatePieceMove(const BoardSquares& /*board*/, int /*fromX*/, int /*fromY*/,
+                                  int /*toX*/, int /*toY*/) {}
+    virtual void ClearBoardInteraction() {}
+    virtual void RaiseMainWindow() {}
+    virtual void FlipStateChanged(bool /*flipped*/) {}
+
+    // Clocks.
+    virtual void DrawClock(bool /*white*/, long /*msLeft*/, bool /*highlight*/) {}
+
+    // Timers: the front end's loop calls OnTimer(id) of the back end (see TimerFired below).
+    virtual void StartTimer(int /*timerId*/, long /*ms*/, bool /*periodic*/) {}
+    virtual void StopTimer(int /*timerId*/) {}
+
+    // Sounds: a sound option's value (file name, "$" for the bell, empty for none).
+    virtual void PlaySound(std::string_view /*soundName*/) {}
+
+    // ICS interaction window.
+    virtual void ShowIcsOutput(std::string_view /*text*/, bool /*fromUser*/) {}
+    virtual void SetIcsTextClass(int /*classIndex*/) {}
+    virtual void ShowIcsWindowTitle(std::string_view /*title*/) {}
+    virtual void SetTypedTextHidden(bool /*hidden*/) {}
+
+    // Analysis window (title and text as composed by the back end).
+    virtual void SetAnalysisText(std::string_view /*title*/, std::string_view /*text*/) {}
+    virtual void HideAnalysisWindow() {}
+
+    // Move history window.
+    virtual void FillHistoryWindow(int /*backwardMost*/, int /*forwardMost*/, int /*current*/) {}
+
+    // Clipboard.
+    virtual bool SetClipboardText(std::string_view /*text*/) { return false; }
+    virtual bool GetClipboardText(std::string& /*text*/) { return false; }
+
+    // The save dialog; returns false when cancelled.
+    virtual bool ChooseSaveFile(std::string_view /*title*/, std::string_view /*defaultName*/,
+                                std::string& /*path*/) {
+        return false;
+    }
+
+    // Hand-over from a reader thread: run work on the main thread and return when it is done.
+    virtual void RunOnMainThread(const std::function<void()>& work) { work(); }
+
+    // The program ends with this status once the back end has wound down.
+    virtual void EndProgram(int status);
+
+    // Screen size for window placement.
+    virtual void ScreenSize(int& width, int& height) const {
+        width = 1024;
+        height = 768;
+    }
+};
+
+// Installs the front end (not owned). Without one, a silent default is used.
+void InstallFrontEnd(FrontEnd* frontEnd);
+FrontEnd& TheFrontEnd();
+
+// Timer ids.
+inline constexpr int ClockTimerId = 51;
+inline constexpr int ReplayTimerId = 52;
+inline constexpr int AnalysisTimerId = 53;
+inline constexpr int DelayedEventTimerId = 55;
+// The front end calls this when a timer fires; it dispatches as the timer table says.
+void TimerFired(int timerId);
+
+// Menus and title.
+void ShowModeInMenu();
+void SetIcsMenus();
+void SetNoEngineMenus();
+void SetNonIcsMenus();
+void SetTrainingMenusOn();
+void SetTrainingMenusOff();
+void SetEngineThinkingMenus();
+void SetUserThinkingMenus();
+void ShowTitle(std::string_view text);
+
+// Messages and errors.
+void ShowMessage(std::string_view text, std::string_view extra);
+void ShowError(std::string_view message, int errorCode);
+void ShowMoveError(std::string_view message);
+void ShowFatalError(std::string_view message, int errorCode, int exitStatus);
+void ShowInformation(std::string_view message);
+// The message line as last composed (for repaint and tests).
+const std::string& MessageLineText();
+bool MoveErrorShown();
+void ClearMoveError();
+
+// Questions and comments.
+void PromptForReply(std::string_view title, std::string_view question, std::string_view prefix,
+                    PeerLink* process);
+void ShowCommentPopup(std::string_view title, std::string_view text);
+void OpenCommentEditor(int moveIndex, std::string_view title, std::string_view text);
+void HideCommentPopup();
+
+// Board display.
+void RedrawBoard(bool full, const BoardSquares* board);
+void AnimatePieceMove(const BoardSquares& board, int fromX, int fromY, int toX, int toY);
+void SetLastMoveHighlight(int fromX, int fromY, int toX, int toY);
+void ClearLastMoveHighlight();
+void SetPremoveHighlight(int fromX, int fromY, int toX, int toY);
+void ClearPremoveHighlight();
+void ClearBoardInteraction();
+void RaiseMainWindow();
+
+// Clocks and timers.
+void ShowWhiteClock(long msLeft, bool highlight);
+void ShowBlackClock(long msLeft, bool highlight);
+void ArmClockTick(long ms);
+bool DisarmClockTick();
+void ArmReplayTick(long ms);
+bool DisarmReplayTick();
+void StartAnalysisTimer();
+void ScheduleDelayedEvent(DelayedCallback callback, long ms);
+DelayedCallback PendingDelayedEvent();
+void DropDelayedEvent();
+
+// Sounds and the ICS window.
+void PlayMoveSound();
+void PlayIcsWinSound();
+void PlayIcsLossSound();
+void PlayIcsDrawSound();
+void PlayIcsUnfinishedSound();
+void PlayAlarmSound();
+void SetIcsTextClass(int classIndex, bool silent);
+void ShowIcsWindowTitle(std::string_view text);
+void HideTypedText();
+void ShowTypedText();
+void ShowIcsOutput(const char* text, int count, bool fromUser);
+
+// System and exit.
+const char* LocalUserName();
+const char* LocalHostName();
+void SaveGameDialog();
+void FatalArgumentError(std::string_view message, std::string_view argument);
+void SaveSettingsIfWanted();
+void BeginEngineWait();
+void EndEngineWait();
+
+// Window placement.
+void KeepOnScreen(int& x, int& y);
+WindowRect CenterOverOwner(const WindowRect& window, const WindowRect& owner);
+
+}  // namespace pavlor

@@ -1,0 +1,7 @@
+#include "ics/ics_state.h"
+
+namespace pavlor {
+
+IcsState ics;
+
+}  // namespace pavlor

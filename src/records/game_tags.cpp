@@ -1,0 +1,7 @@
+#include "records/game_tags.h"
+
+namespace pavlor {
+
+GameTags currentTags;
+
+}  // namespace pavlor

@@ -1,0 +1,36 @@
+// The PGN tag record of a game; currentTags is the displayed game's.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "chess/types.h"
+
+namespace pavlor {
+
+struct GameTags {
+    std::optional<std::string> event, site, date, round, white, black;
+    MoveKind result = ResultUnfinished;
+    std::optional<std::string> fen;
+    std::optional<std::string> resultDetails;
+    std::optional<std::string> timeControl;
+    std::optional<std::string> otherTags;
+    int whiteRating = -1;
+    int blackRating = -1;
+    ChessVariant variant = VariantNormal;
+};
+
+extern GameTags currentTags;
+
+void InitGameTags(GameTags& info);
+void ClearGameTags(GameTags& info);
+int ReadPgnTag(const char* tagText, GameTags& info);
+const std::string& TagsText(const GameTags& info);
+bool WriteTags(std::FILE* file, const GameTags& info);
+std::string SaveTagsText(const GameTags& info);
+int ParseTagsText(const char* text, GameTags& info);
+const char* ResultText(MoveKind result);
+void CopyFenToClipboard();
+
+}  // namespace pavlor

@@ -1,0 +1,80 @@
+// A front end for tests: records everything the back end shows, and turns the end of the
+// program into a ProgramEnded exception so a test can check a fatal path and go on.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "frontend/services.h"
+
+namespace pavlor::test {
+
+struct ProgramEnded {
+    int status;
+};
+
+struct TimerRequest {
+    int id;
+    long ms;
+    bool periodic;
+};
+
+class RecordingFrontEnd : public FrontEnd {
+public:
+    std::vector<std::string> messages;  // every message line drawn
+    std::vector<std::string> errors;    // error box texts
+    std::vector<std::string> fatals;    // "caption: text"
+    std::vector<std::string> informations;
+    std::vector<std::string> titles;
+    std::vector<std::string> icsOutput;
+    std::vector<std::string> sounds;
+    std::vector<TimerRequest> timers;
+    std::vector<int> stoppedTimers;
+    std::vector<std::pair<int, bool>> menuEnabled;
+    std::vector<std::pair<int, bool>> menuChecked;
+    int redraws = 0;
+    BoardSquares lastBoard{};
+    std::string clipboard;
+    bool clipboardHasText = false;
+    std::string analysisTitle, analysisText;
+
+    RecordingFrontEnd() { InstallFrontEnd(this); }
+    ~RecordingFrontEnd() override { InstallFrontEnd(nullptr); }
+
+    void SetMenuItemEnabled(int id, bool on) override { menuEnabled.emplace_back(id, on); }
+    void SetMenuItemChecked(int id, bool on) override { menuChecked.emplace_back(id, on); }
+    void SetWindowTitle(std::string_view t) override { titles.emplace_back(t); }
+    void DrawMessageLine(std::string_view line) override { messages.emplace_back(line); }
+    void ShowErrorBox(std::string_view text) override { errors.emplace_back(text); }
+    void ShowFatalBox(std::string_view caption, std::string_view text, bool) override {
+        fatals.push_back(std::string(caption) + ": " + std::string(text));
+    }
+    void ShowInformationBox(std::string_view text) override { informations.emplace_back(text); }
+    void DrawBoard(bool, const BoardSquares& board) override {
+        ++redraws;
+        lastBoard = board;
+    }
+    void StartTimer(int id, long ms, bool periodic) override { timers.push_back({id, ms, periodic}); }
+    void StopTimer(int id) override { stoppedTimers.push_back(id); }
+    void PlaySound(std::string_view name) override { sounds.emplace_back(name); }
+    void ShowIcsOutput(std::string_view text, bool) override { icsOutput.emplace_back(text); }
+    void SetAnalysisText(std::string_view title, std::string_view text) override {
+        analysisTitle = title;
+        analysisText = text;
+    }
+    bool SetClipboardText(std::string_view text) override {
+        clipboard = text;
+        clipboardHasText = true;
+        return true;
+    }
+    bool GetClipboardText(std::string& text) override {
+        text = clipboard;
+        return clipboardHasText;
+    }
+    void EndProgram(int status) override { throw ProgramEnded{status}; }
+
+    // The last message line, or "" when none was drawn.
+    std::string LastMessage() const { return messages.empty() ? "" : messages.back(); }
+};
+
+}  // namespace pavlor::test
