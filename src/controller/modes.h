@@ -1,0 +1,23 @@
+// The Mode menu: switching the controller between its modes and telling the engines.
+#pragma once
+
+#include <string>
+
+namespace pavlor {
+
+// The time-control tag of a game: "300+2", "40/300", "300" or "-".
+std::string TimeControlTagText();
+void SetGameInfoForMode();
+void ShowMatchTitle();
+
+void EnterAnalysisMode();
+void EnterAnalyzeFileMode();
+void LeaveAnalysisMode();
+void EngineTakesWhite();
+void EngineTakesBlack();
+void StartTwoMachines();
+void ToggleTraining();
+void EnterIcsClientMode();
+void EnterEditGame();
+
+}  // namespace pavlor
