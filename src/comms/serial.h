@@ -1,0 +1,19 @@
+// Serial ports.
+#pragma once
+
+#include <string_view>
+
+#include "comms/peer_link.h"
+#include "settings/app_settings.h"
+
+namespace pavlor {
+
+// A name without a leading "/" is taken under /dev. The port is opened exclusively with
+// appSettings.comPortSettings and a 100 ms inter-byte read time-out.
+int OpenSerialPort(std::string_view name, PeerLink*& out);
+// The port opened last, for the communications dialog; NoHandle when none is open.
+int OpenSerialPortHandle();
+// Applies settings to an open port (also used by the communications dialog). 0 or errno.
+int ApplySerialSettings(int port, const SerialSettings& settings);
+
+}  // namespace pavlor
