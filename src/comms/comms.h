@@ -1,6 +1,7 @@
 // Everything a caller of the communications layer needs.
 #pragma once
 
+#include "comms/child_reaper.h"
 #include "comms/input_watch.h"
 #include "comms/peer_link.h"
 #include "comms/process.h"
