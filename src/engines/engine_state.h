@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace pavlor {
 
@@ -21,7 +22,7 @@ struct EngineState {
     std::string initText;
     std::string computerText;
     int timeMode = 2;
-    bool acceptsDrawOffers = false;
+    bool acceptsDrawOffers = true;
     bool interruptAllowed = true;
     bool terminateAllowed = true;
     int drawOfferAge = 0;
@@ -48,8 +49,11 @@ struct EngineState {
 extern EngineState firstEngine;
 extern EngineState secondEngine;
 
-// Fills both records with their start values from the settings.
+// Fills both records with their start values from the settings (also a clean slate for tests).
 void InitEngineStates();
+inline bool IsFirstEngine(const EngineState& engine) {
+    return &engine == &firstEngine;
+}
 std::string MakeDisplayName(const std::string& command, const std::string& host);
 void StartEngine(EngineState& engine);
 void InitEngine(EngineState& engine);
@@ -63,6 +67,6 @@ void SendLevelCommand(EngineState& engine, int movesPerSession, long sessionTime
 void SendClockTimes(EngineState& engine, bool engineIsWhite);
 void EnsureFirstEngine();
 void StartTwoMachinesWhenReady();
-void ParseEngineFeatures(const char* text, EngineState& engine);
+void ParseEngineFeatures(std::string_view text, EngineState& engine);
 
 }  // namespace pavlor
