@@ -1,0 +1,664 @@
+#include "chess/scanner_rules.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace pavlor {
+namespace {
+
+// A window of text. Reading at or past its end gives -1 and notes that more text was wanted.
+class Text {
+  public:
+    Text(const unsigned char* s, std::size_t n) : s_(s), n_(n) {}
+    int operator[](std::size_t i) const {
+        if (i < n_) return s_[i];
+        more_ = true;
+        return -1;
+    }
+    std::size_t size() const { return n_; }
+    const unsigned char* data() const { return s_; }
+    bool more() const { return more_; }
+    void WantMore() const { more_ = true; }
+
+  private:
+    const unsigned char* s_;
+    std::size_t n_;
+    mutable bool more_ = false;
+};
+
+constexpr std::size_t kNoMatch = 0;
+constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
+
+bool IsFile(int c) {
+    return c >= 'a' && c <= 'h';
+}
+bool IsRank(int c) {
+    return c >= '1' && c <= '8';
+}
+bool IsDigit(int c) {
+    return c >= '0' && c <= '9';
+}
+bool IsLetter(int c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsAlnum(int c) {
+    return IsLetter(c) || IsDigit(c);
+}
+bool IsSeparator(int c) {
+    return c == '-' || c == ':' || c == 'x' || c == 'X';
+}
+bool IsWordChar(int c) {
+    return IsAlnum(c) || c == '\'' || c == '-';
+}
+bool IsBlank(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+bool In(int c, const char* set) {
+    return c > 0 && std::strchr(set, c) != nullptr;
+}
+bool IsPromotionLetter(int c) {
+    return In(c, "RBNQKrbnqk");
+}
+bool IsPieceLetter(int c) {
+    return In(c, "PNBRQKpnbrqk");
+}
+bool IsOfficerLetter(int c) {
+    return In(c, "NBRQKnbrqk");
+}
+
+// Either case of the first letter; lower is the word in lower case.
+bool CapitalisedAt(const Text& t, std::size_t i, const char* lower) {
+    if ((t[i] | 0x20) != lower[0]) return false;
+    for (std::size_t k = 1; lower[k] != 0; ++k) {
+        if (t[i + k] != lower[k]) return false;
+    }
+    return true;
+}
+
+bool LiteralAt(const Text& t, std::size_t i, const char* literal) {
+    for (std::size_t k = 0; literal[k] != 0; ++k) {
+        if (t[i + k] != static_cast<unsigned char>(literal[k])) return false;
+    }
+    return true;
+}
+
+// Either case of the first letter, the rest all upper or all lower case (Zim, ZIM, zIM, zim).
+bool WordCasesAt(const Text& t, std::size_t i, const char* lower) {
+    if ((t[i] | 0x20) != lower[0]) return false;
+    bool upper = t[i + 1] == (lower[1] & ~0x20);
+    for (std::size_t k = 1; lower[k] != 0; ++k) {
+        int want = upper ? (lower[k] & ~0x20) : lower[k];
+        if (t[i + k] != want) return false;
+    }
+    return true;
+}
+
+std::size_t Find(const Text& t, std::size_t from, unsigned char c) {
+    if (from < t.size()) {
+        const void* hit = std::memchr(t.data() + from, c, t.size() - from);
+        if (hit != nullptr) return static_cast<const unsigned char*>(hit) - t.data();
+    }
+    t.WantMore();
+    return kNotFound;
+}
+
+// The index of the newline ending the line, or the window's size when there is none in it.
+std::size_t LineEnd(const Text& t, std::size_t from) {
+    std::size_t nl = Find(t, from, '\n');
+    return nl == kNotFound ? t.size() : nl;
+}
+
+// The last occurrence of c in [from, lineEnd), or kNotFound.
+std::size_t LastOnLine(const Text& t, std::size_t from, unsigned char c) {
+    std::size_t end = LineEnd(t, from);
+    for (std::size_t i = end; i > from; --i) {
+        if (t.data()[i - 1] == c) return i - 1;
+    }
+    return kNotFound;
+}
+
+std::size_t Square(const Text& t, std::size_t i) {
+    return IsFile(t[i]) && IsRank(t[i + 1]) ? i + 2 : kNoMatch;
+}
+
+// Optional '=', optional '(', a piece letter, optional ')'.
+std::size_t Promotion(const Text& t, std::size_t i) {
+    std::size_t j = i;
+    if (t[j] == '=') ++j;
+    if (t[j] == '(') ++j;
+    if (!IsPromotionLetter(t[j])) return i;
+    ++j;
+    return t[j] == ')' ? j + 1 : j;
+}
+
+std::size_t EnPassantSuffix(const Text& t, std::size_t i) {
+    if (t[i] != 'e') return i;
+    if (t[i + 1] == 'p') return i + 2;
+    return LiteralAt(t, i + 1, ".p.") ? i + 4 : i;
+}
+
+// Two squares with an optional separator between them, from i.
+std::size_t SquarePair(const Text& t, std::size_t i) {
+    std::size_t j = Square(t, i);
+    if (j == kNoMatch) return kNoMatch;
+    if (IsSeparator(t[j])) ++j;
+    return Square(t, j);
+}
+
+std::size_t LongPieceMove(const Text& t) {
+    if (!IsPieceLetter(t[0])) return kNoMatch;
+    std::size_t j = SquarePair(t, t[1] == '/' ? 2 : 1);
+    return j == kNoMatch ? kNoMatch : Promotion(t, j);
+}
+
+std::size_t CoordinateMove(const Text& t) {
+    std::size_t j = SquarePair(t, 0);
+    return j == kNoMatch ? kNoMatch : Promotion(t, j);
+}
+
+std::size_t PawnPush(const Text& t) {
+    std::size_t j = Square(t, 0);
+    return j == kNoMatch ? kNoMatch : Promotion(t, j);
+}
+
+std::size_t PawnFileCapture(const Text& t) {
+    if (!IsFile(t[0])) return kNoMatch;
+    std::size_t j;
+    if (IsSeparator(t[1]) && IsFile(t[2])) {
+        j = 3;
+    } else if (IsFile(t[1]) && (t[1] - t[0] == 1 || t[0] - t[1] == 1)) {
+        j = 2;
+    } else {
+        return kNoMatch;
+    }
+    return EnPassantSuffix(t, Promotion(t, j));
+}
+
+std::size_t PawnCapture(const Text& t) {
+    if (!IsFile(t[0])) return kNoMatch;
+    std::size_t j = Square(t, In(t[1], ":xX") ? 2 : 1);
+    return j == kNoMatch ? kNoMatch : EnPassantSuffix(t, Promotion(t, j));
+}
+
+std::size_t PieceMove(const Text& t) {
+    if (!IsOfficerLetter(t[0])) return kNoMatch;
+    return Square(t, IsSeparator(t[1]) ? 2 : 1);
+}
+
+std::size_t DisambiguatedPieceMove(const Text& t) {
+    if (!IsOfficerLetter(t[0]) || !(IsFile(t[1]) || IsRank(t[1]))) return kNoMatch;
+    return Square(t, IsSeparator(t[2]) ? 3 : 2);
+}
+
+std::size_t Castling(const Text& t, const char* const* forms) {
+    for (std::size_t k = 0; forms[k] != nullptr; ++k) {
+        if (LiteralAt(t, 0, forms[k])) return std::strlen(forms[k]);
+    }
+    return kNoMatch;
+}
+
+const char* const kLongCastlings[] = {"O-O-O",
+                                      "OOO",
+                                      "o-o-o",
+                                      "ooo",
+                                      "0-0-0",
+                                      "000",
+                                      "0\x96"
+                                      "0\x96"
+                                      "0",
+                                      nullptr};
+const char* const kShortCastlings[] = {"O-O",
+                                       "OO",
+                                       "o-o",
+                                       "oo",
+                                       "0-0",
+                                       "00",
+                                       "0\x96"
+                                       "0",
+                                       nullptr};
+
+std::size_t Drop(const Text& t) {
+    if (!In(t[0], "PNBRQpnbrq") || t[1] != '@') return kNoMatch;
+    return Square(t, 2);
+}
+
+// Optional "s" or "ed" after i.
+std::size_t VerbEnding(const Text& t, std::size_t i) {
+    if (t[i] == 's') return i + 1;
+    return t[i] == 'e' && t[i + 1] == 'd' ? i + 2 : i;
+}
+
+std::size_t Resigns(const Text& t) {
+    return CapitalisedAt(t, 0, "resign") ? VerbEnding(t, 6) : kNoMatch;
+}
+
+// W, w, White, white, B, b, Black, black and the space after it; the index after the space.
+std::size_t ColourAndSpace(const Text& t) {
+    std::size_t n;
+    if ((t[0] | 0x20) == 'w') {
+        n = CapitalisedAt(t, 0, "white") ? 5 : 1;
+    } else if ((t[0] | 0x20) == 'b') {
+        n = CapitalisedAt(t, 0, "black") ? 5 : 1;
+    } else {
+        return kNoMatch;
+    }
+    return t[n] == ' ' ? n + 1 : kNoMatch;
+}
+
+std::size_t ColourResigns(const Text& t) {
+    std::size_t i = ColourAndSpace(t);
+    if (i == kNoMatch) return kNoMatch;
+    if (CapitalisedAt(t, i, "forfeit")) return VerbEnding(t, i + 7);
+    if (CapitalisedAt(t, i, "resign")) return VerbEnding(t, i + 6);
+    return kNoMatch;
+}
+
+std::size_t ColourDisconnects(const Text& t) {
+    std::size_t i = ColourAndSpace(t);
+    if (i == kNoMatch || !CapitalisedAt(t, i, "disconnect")) return kNoMatch;
+    std::size_t j = VerbEnding(t, i + 10);
+    return j == i + 10 ? kNoMatch : j;
+}
+
+std::size_t StalemateWord(const Text& t) {
+    return CapitalisedAt(t, 0, "stalemate") ? 9 : kNoMatch;
+}
+
+std::size_t DrawSign(const Text& t) {
+    return LiteralAt(t, 0, "+-+") ? 3 : kNoMatch;
+}
+
+std::size_t MateWord(const Text& t) {
+    std::size_t i = CapitalisedAt(t, 0, "check") ? 5 : 0;
+    return CapitalisedAt(t, i, "mate") ? i + 4 : kNoMatch;
+}
+
+std::size_t MateSign(const Text& t) {
+    return LiteralAt(t, 0, "++") ? 2 : kNoMatch;
+}
+
+// Draw or Drawn, either case of the D; the index after it.
+std::size_t DrawStem(const Text& t) {
+    if (!CapitalisedAt(t, 0, "draw")) return kNoMatch;
+    return t[4] == 'n' ? 5 : 4;
+}
+
+std::size_t DrawByWords(const Text& t) {
+    std::size_t i = DrawStem(t);
+    if (i == kNoMatch || t[i] != ' ') return kNoMatch;
+    ++i;
+    std::size_t r = LiteralAt(t, i, "by ") ? i + 3 : i;
+    if (CapitalisedAt(t, r, "repetition")) return r + 10;
+    if (CapitalisedAt(t, i, "agreement")) return i + 9;
+    if (CapitalisedAt(t, i, "agreed")) return i + 6;
+    return kNoMatch;
+}
+
+std::size_t DrawWord(const Text& t) {
+    std::size_t i = DrawStem(t);
+    if (i == kNoMatch) return kNoMatch;
+    if (t[i] != ' ' || t[i + 1] != '(') return i;
+    std::size_t close = LastOnLine(t, i + 2, ')');
+    return close == kNotFound ? i : close + 1;
+}
+
+std::size_t ColourWins(const Text& t) {
+    std::size_t i = ColourAndSpace(t);
+    if (i == kNoMatch) return kNoMatch;
+    if (CapitalisedAt(t, i, "mate")) return VerbEnding(t, i + 4);
+    if ((t[i] | 0x20) == 'w' && In(t[i + 1], "io") && t[i + 2] == 'n') return LineEnd(t, i + 3);
+    return kNoMatch;
+}
+
+std::size_t Loses(const Text& t) {
+    if ((t[0] | 0x20) != 'l' || t[1] != 'o' || t[2] != 's' || !In(t[3], "est")) return kNoMatch;
+    return LineEnd(t, 4);
+}
+
+// The braced text and single space that may stand before a score ({White resigns} 1-0): the
+// index of the score, 0 without a prefix, kNoMatch when the prefix is malformed.
+std::size_t ScorePrefix(const Text& t) {
+    if (t[0] != '{') return 0;
+    for (std::size_t i = 1;; ++i) {
+        int c = t[i];
+        if (c == '}') return t[i + 1] == ' ' ? i + 2 : kNoMatch;
+        if (c == '\n' || c < 0) return kNoMatch;
+    }
+}
+
+// A parenthesised or braced text after a score, with an optional space before it, to the last
+// closing character on the line.
+std::size_t ScoreSuffix(const Text& t, std::size_t i) {
+    std::size_t k = t[i] == ' ' ? i + 1 : i;
+    int open = t[k];
+    if (open != '(' && open != '{') return i;
+    std::size_t close = LastOnLine(t, k + 1, open == '(' ? ')' : '}');
+    return close == kNotFound ? i : close + 1;
+}
+
+// a, separator, b with no spaces or one space on each side of the separator.
+std::size_t ScorePair(const Text& t, std::size_t i, int a, int b, const char* separators) {
+    if (t[i] != a) return kNoMatch;
+    if (In(t[i + 1], separators) && t[i + 2] == b) return i + 3;
+    if (t[i + 1] == ' ' && In(t[i + 2], separators) && t[i + 3] == ' ' && t[i + 4] == b) {
+        return i + 5;
+    }
+    return kNoMatch;
+}
+
+std::size_t Half(const Text& t, std::size_t i) {
+    return ScorePair(t, i, '1', '2', "/");
+}
+
+std::size_t DrawScoreCore(const Text& t, std::size_t i) {
+    std::size_t j = Half(t, i);
+    if (j == kNoMatch) return kNoMatch;
+    std::size_t k = t[j] == ' ' ? j + 1 : j;
+    if (!In(t[k], "-:")) return j;
+    ++k;
+    if (t[k] == ' ') ++k;
+    std::size_t second = Half(t, k);
+    return second == kNoMatch ? j : second;
+}
+
+template <typename Core>
+std::size_t Score(const Text& t, Core core) {
+    std::size_t i = ScorePrefix(t);
+    if (i == kNoMatch) return kNoMatch;
+    std::size_t j = core(t, i);
+    return j == kNoMatch ? kNoMatch : ScoreSuffix(t, j);
+}
+
+std::size_t WhiteWinsScore(const Text& t) {
+    return Score(t, [](const Text& s, std::size_t i) { return ScorePair(s, i, '1', '0', "-/:"); });
+}
+std::size_t BlackWinsScore(const Text& t) {
+    return Score(t, [](const Text& s, std::size_t i) { return ScorePair(s, i, '0', '1', "-/:"); });
+}
+std::size_t DrawScore(const Text& t) {
+    return Score(t, DrawScoreCore);
+}
+std::size_t UnfinishedScore(const Text& t) {
+    return Score(t, [](const Text& s, std::size_t i) { return s[i] == '*' ? i + 1 : kNoMatch; });
+}
+
+std::size_t MoveNumber(const Text& t) {
+    if (t[0] < '1' || t[0] > '9') return kNoMatch;
+    std::size_t n = 1;
+    while (IsDigit(t[n])) ++n;
+    std::size_t k = t[n] == '.' ? n + 1 : n;
+    while (IsBlank(t[k])) ++k;
+    return In(t[k], "BKNOPQRabcdefghknopqr") ? n : kNoMatch;
+}
+
+std::size_t TimeStamp(const Text& t) {
+    int close = t[0] == '(' ? ')' : t[0] == '{' ? '}' : 0;
+    if (close == 0 || !IsDigit(t[1])) return kNoMatch;
+    std::size_t i = 2;
+    while (IsDigit(t[i])) ++i;
+    if (t[i] != ':' || !IsDigit(t[i + 1]) || !IsDigit(t[i + 2]) || t[i + 3] != close) {
+        return kNoMatch;
+    }
+    return i + 4;
+}
+
+std::size_t BracketDiagram(const Text& t) {
+    if (t[0] != '[' || t[1] != '-' || t[2] != '-') return kNoMatch;
+    std::size_t close = Find(t, 3, ']');
+    if (close == kNotFound || close < 5) return kNoMatch;
+    return t[close - 1] == '-' && t[close - 2] == '-' ? close + 1 : kNoMatch;
+}
+
+bool HyphensAt(const Text& t, std::size_t i, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) {
+        if (t[i + k] != '-') return false;
+    }
+    return true;
+}
+
+std::size_t BraceDiagram(const Text& t) {
+    constexpr std::size_t kRule = 14;
+    if (t[0] != '{' || !HyphensAt(t, 1, kRule) || t[kRule + 1] != '\n') return kNoMatch;
+    std::size_t close = Find(t, kRule + 2, '}');
+    if (close == kNotFound || close < 2 * (kRule + 1) + 1) return kNoMatch;
+    if (t[close - kRule - 1] != '\n' || !HyphensAt(t, close - kRule, kRule)) return kNoMatch;
+    return t[close + 1] == '\n' ? close + 1 : kNoMatch;
+}
+
+std::size_t SkipBlanks(const Text& t, std::size_t i) {
+    while (IsBlank(t[i])) ++i;
+    return i;
+}
+
+bool IsTagNameChar(int c) {
+    return IsAlnum(c) || In(c, "_+#=-");
+}
+
+// After the value's closing quote at q: blanks and ']'.
+std::size_t TagEnd(const Text& t, std::size_t q) {
+    std::size_t i = SkipBlanks(t, q + 1);
+    return t[i] == ']' ? i + 1 : kNoMatch;
+}
+
+// A value may also hold quotes escaped with a backslash; the longer reading wins.
+std::size_t EscapedValueEnd(const Text& t, std::size_t i) {
+    for (;;) {
+        int c = t[i];
+        if (c < 0) return kNotFound;
+        if (c == '"') return i;
+        i += c == '\\' ? 2 : 1;
+    }
+}
+
+std::size_t Tag(const Text& t) {
+    if (t[0] != '[') return kNoMatch;
+    std::size_t i = SkipBlanks(t, 1);
+    if (!IsAlnum(t[i])) return kNoMatch;
+    while (IsTagNameChar(t[i])) ++i;
+    i = SkipBlanks(t, i);
+    if (t[i] != '"') return kNoMatch;
+    std::size_t plain = kNoMatch;
+    std::size_t q = Find(t, i + 1, '"');
+    if (q != kNotFound) plain = TagEnd(t, q);
+    std::size_t escaped = kNoMatch;
+    std::size_t e = EscapedValueEnd(t, i + 1);
+    if (e != kNotFound && e != q) escaped = TagEnd(t, e);
+    return escaped != kNoMatch && escaped > plain ? escaped : plain;
+}
+
+std::size_t ListingHeader(const Text& t) {
+    if (!WordCasesAt(t, 0, "zim")) return kNoMatch;
+    std::size_t i = t[3] == ' ' ? 4 : 3;
+    if (!WordCasesAt(t, i, "chess")) return kNoMatch;
+    i += 5;
+    std::size_t end = LineEnd(t, i);
+    for (std::size_t k = end; k >= i + 4; --k) {
+        if (WordCasesAt(t, k - 4, "game")) return k;
+    }
+    return kNoMatch;
+}
+
+std::size_t FileHeader(const Text& t) {
+    if (!In(t[0], "#%;") || t[1] != ' ') return kNoMatch;
+    std::size_t i = 2;
+    for (int c = t[i]; c != ' '; c = t[++i]) {
+        if (c == '\n' || c < 0) return kNoMatch;
+    }
+    ++i;
+    if (!LiteralAt(t, i, "game file") && !LiteralAt(t, i, "position file")) return kNoMatch;
+    std::size_t nl = Find(t, i, '\n');
+    return nl == kNotFound ? kNoMatch : nl;
+}
+
+std::size_t Glyph(const Text& t) {
+    if (t[0] != '$' || !IsDigit(t[1])) return kNoMatch;
+    std::size_t i = 2;
+    while (IsDigit(t[i])) ++i;
+    return i;
+}
+
+std::size_t Enclosed(const Text& t, int open, unsigned char close) {
+    if (t[0] != open) return kNoMatch;
+    std::size_t c = Find(t, 1, close);
+    return c == kNotFound ? kNoMatch : c + 1;
+}
+
+std::size_t BraceComment(const Text& t) {
+    return Enclosed(t, '{', '}');
+}
+std::size_t BracketComment(const Text& t) {
+    return Enclosed(t, '[', ']');
+}
+
+std::size_t LineComment(const Text& t) {
+    if (t[0] != ';') return kNoMatch;
+    std::size_t nl = Find(t, 1, '\n');
+    return nl == kNotFound ? kNoMatch : nl;
+}
+
+// Balanced parentheses holding at least one inner group; groups may nest to any depth.
+std::size_t Variation(const Text& t) {
+    if (t[0] != '(') return kNoMatch;
+    int depth = 1;
+    bool inner = false;
+    for (std::size_t i = 1;; ++i) {
+        int c = t[i];
+        if (c < 0) return kNoMatch;
+        if (c == '(') {
+            ++depth;
+            inner = true;
+        } else if (c == ')' && --depth == 0) {
+            return inner ? i + 1 : kNoMatch;
+        }
+    }
+}
+
+std::size_t ParenComment(const Text& t) {
+    if (t[0] != '(') return kNoMatch;
+    std::size_t close = Find(t, 1, ')');
+    return close == kNotFound || close < 3 ? kNoMatch : close + 1;
+}
+
+std::size_t MailHeader(const Text& t) {
+    if (!(IsAlnum(t[0]) || t[0] == '-')) return kNoMatch;
+    std::size_t i = 1;
+    while (IsAlnum(t[i]) || t[i] == '-') ++i;
+    if (t[i] != ':' || t[i + 1] != ' ') return kNoMatch;
+    std::size_t end = LineEnd(t, i + 2);
+    while (t[end] == '\n' && (t[end + 1] == ' ' || t[end + 1] == '\t')) end = LineEnd(t, end + 2);
+    return end;
+}
+
+std::size_t Word(const Text& t) {
+    std::size_t i = 0;
+    while (IsWordChar(t[i])) ++i;
+    return i;
+}
+
+using Matcher = std::size_t (*)(const Text&);
+
+struct RuleEntry {
+    ScanRule rule;
+    Matcher match;
+    const char* firsts;  // the characters the rule's text can start with; nullptr: any word char
+    bool lineStartOnly;
+};
+
+std::size_t LongCastling(const Text& t) {
+    return Castling(t, kLongCastlings);
+}
+std::size_t ShortCastling(const Text& t) {
+    return Castling(t, kShortCastlings);
+}
+
+constexpr const char* kFiles = "abcdefgh";
+constexpr const char* kPieces = "PNBRQKpnbrqk";
+constexpr const char* kOfficers = "NBRQKnbrqk";
+constexpr const char* kColours = "WwBb";
+
+const RuleEntry kRules[] = {
+    {RuleLongPieceMove, LongPieceMove, kPieces, false},
+    {RuleCoordinateMove, CoordinateMove, kFiles, false},
+    {RulePawnPush, PawnPush, kFiles, false},
+    {RulePawnFileCapture, PawnFileCapture, kFiles, false},
+    {RulePawnCapture, PawnCapture, kFiles, false},
+    {RulePieceMove, PieceMove, kOfficers, false},
+    {RuleDisambiguatedPieceMove, DisambiguatedPieceMove, kOfficers, false},
+    {RuleLongCastling, LongCastling, "Oo0", false},
+    {RuleShortCastling, ShortCastling, "Oo0", false},
+    {RuleDrop, Drop, "PNBRQpnbrq", false},
+    {RuleResigns, Resigns, "Rr", false},
+    {RuleColourResigns, ColourResigns, kColours, false},
+    {RuleColourDisconnects, ColourDisconnects, kColours, false},
+    {RuleStalemate, StalemateWord, "Ss", false},
+    {RuleDrawSign, DrawSign, "+", false},
+    {RuleMate, MateWord, "CcMm", false},
+    {RuleMateSign, MateSign, "+", false},
+    {RuleDrawByWords, DrawByWords, "Dd", false},
+    {RuleDrawWord, DrawWord, "Dd", false},
+    {RuleColourWins, ColourWins, kColours, false},
+    {RuleLoses, Loses, "Ll", false},
+    {RuleWhiteWinsScore, WhiteWinsScore, "{1", false},
+    {RuleBlackWinsScore, BlackWinsScore, "{0", false},
+    {RuleDrawScore, DrawScore, "{1", false},
+    {RuleUnfinishedScore, UnfinishedScore, "{*", false},
+    {RuleMoveNumber, MoveNumber, "123456789", false},
+    {RuleTimeStamp, TimeStamp, "({", false},
+    {RuleBracketDiagram, BracketDiagram, "[", false},
+    {RuleBraceDiagram, BraceDiagram, "{", true},
+    {RuleTag, Tag, "[", false},
+    {RuleListingHeader, ListingHeader, "Zz", false},
+    {RuleFileHeader, FileHeader, "#%;", true},
+    {RuleGlyph, Glyph, "$", false},
+    {RuleBraceComment, BraceComment, "{", false},
+    {RuleLineComment, LineComment, ";", false},
+    {RuleBracketComment, BracketComment, "[", false},
+    {RuleVariation, Variation, "(", false},
+    {RuleParenComment, ParenComment, "(", false},
+    {RuleMailHeader, MailHeader, nullptr, true},
+    {RuleWord, Word, nullptr, false},
+};
+
+constexpr std::size_t kRuleCount = sizeof(kRules) / sizeof(kRules[0]);
+static_assert(kRuleCount < 64);
+
+// For every first byte, the rules (bit k: kRules[k]) whose text can start with it; the line-start
+// rules are kept apart.
+struct FirstByteTable {
+    std::array<std::uint64_t, 256> anywhere{};
+    std::array<std::uint64_t, 256> lineStart{};
+    FirstByteTable() {
+        for (std::size_t k = 0; k < kRuleCount; ++k) {
+            for (int c = 1; c < 256; ++c) {
+                bool starts = kRules[k].firsts ? In(c, kRules[k].firsts) : IsWordChar(c);
+                if (!starts) continue;
+                (kRules[k].lineStartOnly ? lineStart : anywhere)[c] |= std::uint64_t{1} << k;
+            }
+        }
+        for (int c = 0; c < 256; ++c) lineStart[c] |= anywhere[c];
+    }
+};
+
+const FirstByteTable kFirstBytes;
+
+}  // namespace
+
+RuleMatch LongestRuleMatch(const unsigned char* text, std::size_t size, bool atLineStart,
+                           bool& needMore) {
+    Text t(text, size);
+    std::uint64_t candidates =
+        (atLineStart ? kFirstBytes.lineStart : kFirstBytes.anywhere)[text[0]];
+    RuleMatch best;
+    while (candidates != 0) {
+        int k = __builtin_ctzll(candidates);
+        candidates &= candidates - 1;
+        std::size_t length = kRules[k].match(t);
+        if (length > best.length) best = {kRules[k].rule, length};
+    }
+    if (best.length == 0) best = {RuleCharacter, 1};
+    needMore = t.more();
+    return best;
+}
+
+}  // namespace pavlor
