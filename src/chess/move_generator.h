@@ -1,0 +1,155 @@
+// The pseudo-legal generator and the attack count shared by the rule functions and perft.
+// Templates over the receiver so that the hot paths inline; nothing here allocates.
+#pragma once
+
+#include "chess/types.h"
+
+namespace pavlor::movegen {
+
+inline bool OnBoard(int rank, int file) {
+    return static_cast<unsigned>(rank) < 8 && static_cast<unsigned>(file) < 8;
+}
+
+struct Step {
+    int rank, file;
+};
+
+// The visit order of a knight's targets is part of the observable behaviour.
+inline constexpr Step kKnightSteps[8] = {{-1, -2}, {-2, -1}, {-1, 2}, {-2, 1},
+                                         {1, -2},  {2, -1},  {1, 2},  {2, 1}};
+inline constexpr Step kDiagonals[4] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+inline constexpr Step kLines[4] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+inline constexpr Step kKingSteps[8] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1},
+                                       {1, 0}, {-1, 0}, {0, 1},  {0, -1}};
+
+inline bool IsOwn(PieceCode square, bool white) {
+    return white ? IsWhitePiece(square) : IsBlackPiece(square);
+}
+
+template <class Emit>
+void EmitPawnTarget(const BoardSquares& b, RuleFlags flags, int epFile, int r, int f, int t,
+                    bool white, MoveKind stepKind, Emit& emit) {
+    const int ahead = white ? r + 1 : r - 1;
+    const bool canStep = white ? r < 7 : r > 0;
+    if (canStep && ((flags & FlagPawnTries) || IsOwn(b[ahead][t], !white)))
+        emit(stepKind, r, f, ahead, t);
+    const int epRank = white ? 4 : 3;
+    if (r == epRank && (epFile == t || epFile == EpAnyFile) &&
+        b[r][t] == (white ? BlackPawn : WhitePawn) && b[ahead][t] == EmptySquare)
+        emit(white ? WhiteEnPassant : BlackEnPassant, r, f, ahead, t);
+}
+
+template <class Emit>
+void EmitPawnMoves(const BoardSquares& b, RuleFlags flags, int epFile, int r, int f, bool white,
+                   Emit& emit) {
+    const int dir = white ? 1 : -1;
+    const int lastStepFrom = white ? 6 : 1;
+    const MoveKind stepKind =
+        r == lastStepFrom ? (white ? WhitePromotesQueen : BlackPromotesQueen) : PlainMove;
+    const bool canStep = white ? r < 7 : r > 0;
+    if (canStep && b[r + dir][f] == EmptySquare) emit(stepKind, r, f, r + dir, f);
+    const int home = white ? 1 : 6;
+    if (r == home && b[r + dir][f] == EmptySquare && b[r + 2 * dir][f] == EmptySquare)
+        emit(PlainMove, r, f, r + 2 * dir, f);
+    if (f > 0) EmitPawnTarget(b, flags, epFile, r, f, f - 1, white, stepKind, emit);
+    if (f < 7) EmitPawnTarget(b, flags, epFile, r, f, f + 1, white, stepKind, emit);
+}
+
+template <class Emit>
+void EmitSteps(const BoardSquares& b, int r, int f, bool white, const Step (&steps)[8],
+               Emit& emit) {
+    for (const Step& s : steps) {
+        const int tr = r + s.rank, tf = f + s.file;
+        if (OnBoard(tr, tf) && !IsOwn(b[tr][tf], white)) emit(PlainMove, r, f, tr, tf);
+    }
+}
+
+template <class Emit, int N>
+void EmitRays(const BoardSquares& b, int r, int f, bool white, const Step (&rays)[N], Emit& emit) {
+    for (const Step& s : rays) {
+        for (int tr = r + s.rank, tf = f + s.file; OnBoard(tr, tf); tr += s.rank, tf += s.file) {
+            const PieceCode target = b[tr][tf];
+            if (IsOwn(target, white)) break;
+            emit(PlainMove, r, f, tr, tf);
+            if (target != EmptySquare) break;
+        }
+    }
+}
+
+// Calls emit(kind, fromRank, fromFile, toRank, toFile) for every pseudo-legal move of the side
+// to move, castling excluded, squares in rank-then-file order.
+template <class Emit>
+void ForEachPseudoMove(const BoardSquares& b, RuleFlags flags, int epFile, Emit&& emit) {
+    const bool white = flags & FlagWhiteToMove;
+    const int base = white ? WhitePawn : BlackPawn;
+    for (int r = 0; r < 8; ++r) {
+        for (int f = 0; f < 8; ++f) {
+            const int type = b[r][f] - base;
+            if (static_cast<unsigned>(type) > WhiteKing) continue;
+            switch (type) {
+                case WhitePawn:
+                    EmitPawnMoves(b, flags, epFile, r, f, white, emit);
+                    break;
+                case WhiteKnight:
+                    EmitSteps(b, r, f, white, kKnightSteps, emit);
+                    break;
+                case WhiteBishop:
+                    EmitRays(b, r, f, white, kDiagonals, emit);
+                    break;
+                case WhiteRook:
+                    EmitRays(b, r, f, white, kLines, emit);
+                    break;
+                case WhiteQueen:
+                    EmitRays(b, r, f, white, kKingSteps, emit);
+                    break;
+                default:
+                    EmitSteps(b, r, f, white, kKingSteps, emit);
+                    break;
+            }
+        }
+    }
+}
+
+inline int CountStepAttackers(const BoardSquares& b, int r, int f, const Step (&steps)[8],
+                              PieceCode attacker) {
+    int count = 0;
+    for (const Step& s : steps) {
+        const int ar = r + s.rank, af = f + s.file;
+        count += OnBoard(ar, af) && b[ar][af] == attacker;
+    }
+    return count;
+}
+
+inline int CountRayAttackers(const BoardSquares& b, int r, int f, const Step (&rays)[4],
+                             PieceCode slider, PieceCode queen) {
+    int count = 0;
+    for (const Step& s : rays) {
+        for (int ar = r + s.rank, af = f + s.file; OnBoard(ar, af); ar += s.rank, af += s.file) {
+            const PieceCode p = b[ar][af];
+            if (p == EmptySquare) continue;
+            count += p == slider || p == queen;
+            break;
+        }
+    }
+    return count;
+}
+
+// How many of the given side's pseudo-legal moves reach the occupied square [r][f]. Each
+// attacking piece has exactly one such move, so counting attackers gives the same number.
+inline int CountAttackers(const BoardSquares& b, int r, int f, bool byWhite) {
+    const int base = byWhite ? WhitePawn : BlackPawn;
+    const auto piece = [base](int type) { return static_cast<PieceCode>(base + type); };
+    int count = 0;
+    const int pawnRank = byWhite ? r - 1 : r + 1;
+    if (static_cast<unsigned>(pawnRank) < 8) {
+        if (f > 0) count += b[pawnRank][f - 1] == piece(WhitePawn);
+        if (f < 7) count += b[pawnRank][f + 1] == piece(WhitePawn);
+    }
+    count += CountStepAttackers(b, r, f, kKnightSteps, piece(WhiteKnight));
+    count += CountStepAttackers(b, r, f, kKingSteps, piece(WhiteKing));
+    count += CountRayAttackers(b, r, f, kLines, piece(WhiteRook), piece(WhiteQueen));
+    count += CountRayAttackers(b, r, f, kDiagonals, piece(WhiteBishop), piece(WhiteQueen));
+    return count;
+}
+
+}  // namespace pavlor::movegen
