@@ -1,7 +1,192 @@
 #include "records/game_tags.h"
 
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string_view>
+
+#include "chess/fen.h"
+#include "chess/scanner.h"
+#include "controller/game_record.h"
+#include "frontend/services.h"
+#include "records/clipboard.h"
+
 namespace pavlor {
 
 GameTags currentTags;
+
+namespace {
+
+bool IsTagNameChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("_+#=-", c) != nullptr;
+}
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// Leading digits as a decimal number; non-numbers read as 0, overflow saturates.
+int RatingFromText(const std::string& value) {
+    errno = 0;
+    long n = std::strtol(value.c_str(), nullptr, 10);
+    if (n > INT_MAX) return INT_MAX;
+    if (n < INT_MIN) return INT_MIN;
+    return static_cast<int>(n);
+}
+
+MoveKind ResultFromText(const std::string& value) {
+    if (value == "1-0") return ResultWhiteWins;
+    if (value == "0-1") return ResultBlackWins;
+    if (value == "1/2-1/2") return ResultDraw;
+    return ResultUnfinished;
+}
+
+std::optional<std::string>* NamedTextField(std::string_view name, GameTags& info) {
+    if (SameNoCase(name, "Event")) return &info.event;
+    if (SameNoCase(name, "Site")) return &info.site;
+    if (SameNoCase(name, "Date")) return &info.date;
+    if (SameNoCase(name, "Round")) return &info.round;
+    if (SameNoCase(name, "White")) return &info.white;
+    if (SameNoCase(name, "Black")) return &info.black;
+    if (SameNoCase(name, "FEN")) return &info.fen;
+    return nullptr;
+}
+
+void AppendOtherTag(std::string_view name, const std::string& value, GameTags& info) {
+    std::string line = info.otherTags.value_or("");
+    line += '[';
+    line += name;
+    line += " \"";
+    line += value;
+    line += "\"]\n";
+    info.otherTags = std::move(line);
+}
+
+void StoreTag(std::string_view name, const std::string& value, GameTags& info) {
+    if (auto* field = NamedTextField(name, info)) {
+        *field = value;
+    } else if (SameNoCase(name, "WhiteElo") || SameNoCase(name, "WhiteUSCF")) {
+        info.whiteRating = RatingFromText(value);
+    } else if (SameNoCase(name, "BlackElo") || SameNoCase(name, "BlackUSCF")) {
+        info.blackRating = RatingFromText(value);
+    } else if (SameNoCase(name, "Result")) {
+        info.result = ResultFromText(value);
+    } else if (SameNoCase(name, "Variant")) {
+        info.variant = VariantFromName(value.c_str());
+    } else if (!SameNoCase(name, "SetUp")) {
+        AppendOtherTag(name, value, info);
+    }
+}
+
+void AppendLine(std::string& out, const char* name, std::string_view value) {
+    out += '[';
+    out += name;
+    out += " \"";
+    out += value;
+    out += "\"]\n";
+}
+
+}  // namespace
+
+void InitGameTags(GameTags& info) {
+    info = GameTags{};
+}
+
+void ClearGameTags(GameTags& info) {
+    InitGameTags(info);
+}
+
+int ReadPgnTag(const char* tagText, GameTags& info) {
+    std::string_view text(tagText ? tagText : "");
+    size_t start = 0;
+    while (start < text.size() && !std::isalnum(static_cast<unsigned char>(text[start]))) ++start;
+    // The name stops at the first character a tag name cannot hold, so that a name written
+    // right against its quote ([Event"x"]) is still recognised.
+    size_t end = start;
+    while (end < text.size() && IsTagNameChar(text[end])) ++end;
+    std::string_view name = text.substr(start, end - start);
+    size_t open = text.find('"', end);
+    size_t close = text.rfind('"');
+    try {
+        std::string value;
+        if (open != std::string_view::npos && close > open)
+            value.assign(text.substr(open + 1, close - open - 1));
+        StoreTag(name, value, info);
+    } catch (const std::bad_alloc&) {
+        return TagsOutOfMemory;
+    }
+    return 0;
+}
+
+const char* ResultText(MoveKind result) {
+    switch (result) {
+        case ResultWhiteWins:
+            return "1-0";
+        case ResultBlackWins:
+            return "0-1";
+        case ResultDraw:
+            return "1/2-1/2";
+        default:
+            return "*";
+    }
+}
+
+const std::string& TagsText(const GameTags& info) {
+    static std::string text;
+    text.clear();
+    AppendLine(text, "Event", info.event.value_or("?"));
+    AppendLine(text, "Site", info.site.value_or("?"));
+    AppendLine(text, "Date", info.date.value_or("?"));
+    AppendLine(text, "Round", info.round.value_or("-"));
+    AppendLine(text, "White", info.white.value_or("?"));
+    AppendLine(text, "Black", info.black.value_or("?"));
+    AppendLine(text, "Result", ResultText(info.result));
+    if (info.whiteRating >= 0) AppendLine(text, "WhiteElo", std::to_string(info.whiteRating));
+    if (info.blackRating >= 0) AppendLine(text, "BlackElo", std::to_string(info.blackRating));
+    if (info.timeControl) AppendLine(text, "TimeControl", *info.timeControl);
+    if (info.variant != VariantNormal) AppendLine(text, "Variant", VariantName(info.variant));
+    if (info.otherTags) text += *info.otherTags;
+    return text;
+}
+
+bool WriteTags(std::FILE* file, const GameTags& info) {
+    const std::string& text = TagsText(info);
+    return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+}
+
+std::string SaveTagsText(const GameTags& info) {
+    return TagsText(info);
+}
+
+int ParseTagsText(const char* text, GameTags& info) {
+    ClearGameTags(info);
+    ScanFromString(text ? text : "");
+    scanPly = 0;
+    for (MoveKind token = NextGameToken(); token != EndOfInput; token = NextGameToken()) {
+        if (token != PGNTag) continue;
+        if (int error = ReadPgnTag(tokenText, info)) return error;
+    }
+    if (info.result != ResultUnfinished) info.resultDetails = "";
+    return 0;
+}
+
+void CopyFenToClipboard() {
+    std::string fen;
+    try {
+        fen = WriteFen(gameRecord.currentPly);
+    } catch (const std::bad_alloc&) {
+        ShowError("Unable to convert position to FEN.", 0);
+        return;
+    }
+    if (!CopyTextToClipboard(fen)) ShowError("Unable to copy FEN to clipboard.", 0);
+}
 
 }  // namespace pavlor

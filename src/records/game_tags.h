@@ -23,10 +23,15 @@ struct GameTags {
 
 extern GameTags currentTags;
 
+// ReadPgnTag and ParseTagsText return this when a copy could not be made.
+inline constexpr int TagsOutOfMemory = 12;
+
 void InitGameTags(GameTags& info);
 void ClearGameTags(GameTags& info);
 int ReadPgnTag(const char* tagText, GameTags& info);
+// The tag block; valid until the next call.
 const std::string& TagsText(const GameTags& info);
+// False when the file reported a write error.
 bool WriteTags(std::FILE* file, const GameTags& info);
 std::string SaveTagsText(const GameTags& info);
 int ParseTagsText(const char* text, GameTags& info);
