@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "comms/child_reaper.h"
+#include "comms/serial.h"
 #include "frontend/services.h"
 
 namespace pavlor {
@@ -78,6 +79,7 @@ void KillChildProcess(PeerLink* link, bool sendSignal) {
             KillChild(*link, sendSignal);
             break;
         case ProcSerial:
+            SerialPortClosed(link->toChannel);
             CloseHandle(link->toChannel);
             break;
         case ProcSocket:
