@@ -6,6 +6,7 @@
 #include <string>
 
 #include "chess/types.h"
+#include "controller/startup.h"
 
 namespace pavlor {
 
@@ -74,15 +75,27 @@ inline bool IsPlayingMode(GameMode m) {
     return m <= ModeMachineBlack || m == ModeTwoMachines || m == ModeIcsPlayingWhite ||
            m == ModeIcsPlayingBlack;
 }
-inline bool IsIcsGameMode(GameMode m) { return m >= ModeIcsPlayingWhite; }
+inline bool IsIcsGameMode(GameMode m) {
+    return m >= ModeIcsPlayingWhite;
+}
 
-void StartupPhase1();
-void StartupPhase2();
-void StartupPhase3();
+// Puts the record and the controller state back to the program's start values (tests).
+void ResetControllerForTest();
+
+// Reads "m" or "m:s" into the clock's base time; a negative increment means periods of
+// movesPerSession moves. False (nothing changed) for any other text.
 bool ParseTimeControlText(const char* text, int increment, int movesPerSession);
 void RecordMove(int fromFile, int fromRank, int toFile, int toRank, char promoChar);
 void ShowRecordedMove(int fromFile, int fromRank, int toFile, int toRank);
 void Reset(bool redraw);
 void ResetGameRecord(bool redraw);
+
+// The texts of the ply that leads from position ply to ply + 1.
+inline const char* MoveTextAt(int ply) {
+    return gameRecord.moveText[ply].data();
+}
+inline const char* SanTextAt(int ply) {
+    return gameRecord.sanText[ply].data();
+}
 
 }  // namespace pavlor

@@ -20,13 +20,26 @@ struct WindowRect {
     int left = 0, top = 0, right = 0, bottom = 0;
     int Width() const { return right - left; }
     int Height() const { return bottom - top; }
+    bool operator==(const WindowRect&) const = default;
+};
+
+// --- Added by the settings: window placements for the settings file ---
+// One window's normal placement (not minimised or maximised).
+struct WindowPlacement {
+    bool exists = false;
+    bool shown = false;
+    WindowRect rect;
+};
+struct WindowPlacements {
+    WindowPlacement main, ics, analysis, comment, history, tags, gameList;
+    bool coachPaneHidden = false;  // the analysis window's coach pane
 };
 
 // What a front end must provide. Every operation has a harmless default so that a front end (or a
 // test double) overrides only what it shows. Logic shared by all front ends lives in the free
 // functions below, not here.
 class FrontEnd {
-public:
+  public:
     virtual ~FrontEnd() = default;
 
     // Menus and title. Menu ids are the command ids of the command table.
@@ -102,7 +115,8 @@ public:
     // Hand-over from a reader thread: run work on the main thread and return when it is done.
     virtual void RunOnMainThread(const std::function<void()>& work) { work(); }
 
-    // The program ends with this status once the back end has wound down.
+    // The program ends with this status once the back end has wound down. Never returns in a
+    // real front end: callers of ShowFatalError rely on not going on.
     virtual void EndProgram(int status);
 
     // Screen size for window placement.
@@ -110,11 +124,45 @@ public:
         width = 1024;
         height = 768;
     }
+
+    // --- Added by the front-end services ---
+
+    // The window icon follows the running clock: true for White's icon.
+    virtual void SetClockIcon(bool /*white*/) {}
+    // Moves a batch of windows (one call per batch, so the front end can defer the repaint).
+    virtual void MoveWindow(int /*windowId*/, const WindowRect& /*rect*/) {}
+    // Where the back end wants a piece of user information: a user or a host name.
+    virtual bool SystemUserName(std::string& /*name*/) const { return false; }
+    virtual bool SystemHostName(std::string& /*name*/) const { return false; }
+    // The type-in move dialog; first is the character typed on the board, or 0.
+    virtual void OpenTypeInMoveDialog(char /*first*/) {}
+
+    // --- Added by the settings: start-up and the settings file ---
+    // Asks what to do when the options leave it open; feeds its choice to ParseOptions.
+    virtual void ShowStartupDialog() {}
+    // Creates the fonts of every board size and kind from appSettings.fonts.
+    virtual void CreateFonts() {}
+    // Loads the sound options (relative names are in programDirectory).
+    virtual void LoadSounds() {}
+    // Builds the ICS window's context menu from the menu list.
+    virtual void BuildIcsContextMenu(const std::string& /*menuText*/) {}
+    // The settings file is written only while this is true.
+    virtual bool HasMainWindow() const { return false; }
+    virtual WindowPlacements CurrentWindowPlacements() const { return {}; }
+
+    // --- Added by the front-end services ---
+    // A front end without a main window keeps the settings file as the user wrote it on exit;
+    // an explicit save still writes it.
+    virtual bool SavesSettingsOnExit() const { return true; }
 };
 
 // Installs the front end (not owned). Without one, a silent default is used.
 void InstallFrontEnd(FrontEnd* frontEnd);
 FrontEnd& TheFrontEnd();
+
+// Puts the shared service state (message line, menus shown, timers, highlights, delayed event)
+// back to its start values.
+void ResetFrontEndServices();
 
 // Timer ids.
 inline constexpr int ClockTimerId = 51;
@@ -123,6 +171,8 @@ inline constexpr int AnalysisTimerId = 53;
 inline constexpr int DelayedEventTimerId = 55;
 // The front end calls this when a timer fires; it dispatches as the timer table says.
 void TimerFired(int timerId);
+// Whether the service layer thinks the timer is running (one-shot pending, or periodic started).
+bool TimerRunning(int timerId);
 
 // Menus and title.
 void ShowModeInMenu();
@@ -134,6 +184,8 @@ void SetTrainingMenusOff();
 void SetEngineThinkingMenus();
 void SetUserThinkingMenus();
 void ShowTitle(std::string_view text);
+// The Mode-menu item checked now (0 = none).
+int CheckedModeItem();
 
 // Messages and errors.
 void ShowMessage(std::string_view text, std::string_view extra);
@@ -162,6 +214,17 @@ void SetPremoveHighlight(int fromX, int fromY, int toX, int toY);
 void ClearPremoveHighlight();
 void ClearBoardInteraction();
 void RaiseMainWindow();
+// The display's flip state; a change makes the next redraw full.
+void SetFlipView(bool flipped);
+bool FlipView();
+
+struct SquareHighlight {
+    int fromX = -1, fromY = -1, toX = -1, toY = -1;
+};
+SquareHighlight LastMoveHighlight();
+SquareHighlight PremoveHighlight();
+// The board last given to RedrawBoard, or none.
+const BoardSquares* DisplayedBoard();
 
 // Clocks and timers.
 void ShowWhiteClock(long msLeft, bool highlight);
@@ -171,6 +234,7 @@ bool DisarmClockTick();
 void ArmReplayTick(long ms);
 bool DisarmReplayTick();
 void StartAnalysisTimer();
+void StopAnalysisTimer();
 void ScheduleDelayedEvent(DelayedCallback callback, long ms);
 DelayedCallback PendingDelayedEvent();
 void DropDelayedEvent();
@@ -187,6 +251,7 @@ void ShowIcsWindowTitle(std::string_view text);
 void HideTypedText();
 void ShowTypedText();
 void ShowIcsOutput(const char* text, int count, bool fromUser);
+bool TypedTextHidden();
 
 // System and exit.
 const char* LocalUserName();
@@ -196,6 +261,7 @@ void FatalArgumentError(std::string_view message, std::string_view argument);
 void SaveSettingsIfWanted();
 void BeginEngineWait();
 void EndEngineWait();
+bool EngineWaitActive();
 
 // Window placement.
 void KeepOnScreen(int& x, int& y);

@@ -1,0 +1,51 @@
+// The front end without a display: messages and errors on standard error, the board on standard
+// output when asked, typed lines from standard input, and its own event loop.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "frontend/headless/event_loop.h"
+#include "frontend/services.h"
+
+namespace pavlor {
+
+class HeadlessFrontEnd : public FrontEnd {
+  public:
+    HeadlessFrontEnd(std::FILE* output = stdout, std::FILE* errors = stderr);
+
+    // Print the board after each change ("-board").
+    bool showBoard = false;
+    EventLoop loop;
+
+    // Runs the loop until the program ends; the exit status.
+    int Run();
+
+    void DrawMessageLine(std::string_view line) override;
+    void ShowErrorBox(std::string_view text) override;
+    void ShowFatalBox(std::string_view caption, std::string_view text, bool isError) override;
+    void ShowInformationBox(std::string_view text) override;
+    void DrawBoard(bool full, const BoardSquares& board) override;
+    void FlipStateChanged(bool flipped) override;
+    void StartTimer(int timerId, long ms, bool periodic) override;
+    void StopTimer(int timerId) override;
+    void ShowIcsOutput(std::string_view text, bool fromUser) override;
+    void RunOnMainThread(const std::function<void()>& work) override;
+    void EndProgram(int status) override;
+    bool HasMainWindow() const override { return true; }
+    bool SavesSettingsOnExit() const override { return false; }
+
+    // Typed input: held back while an engine is being waited for at start-up.
+    void RunTypedInput(const std::function<void()>& work);
+
+  private:
+    void PrintLine(std::string_view prefix, std::string_view text);
+
+    std::FILE* output;
+    std::FILE* errors;
+    std::string lastMessage;
+    std::string lastDiagram;
+    bool flipped = false;
+};
+
+}  // namespace pavlor
