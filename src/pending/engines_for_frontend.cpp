@@ -37,7 +37,6 @@ void ShowMoveWithThinking(int ply) {
 void RefreshAnalysisDisplay() {}
 void RequestStatusUpdate(bool) {}
 void StopBlunderAnalysis() {}
-void RegisterEngineCommands() {}
 void RegisterAnalysisCommands() {}
 
 }  // namespace pavlor

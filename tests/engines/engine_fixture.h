@@ -1,0 +1,90 @@
+// What the engine tests share: a front end whose loop really serves the reader threads, a
+// capture of everything written to the engines, and a clean program state for every test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engines/engine_state.h"
+#include "support/recording_front_end.h"
+
+namespace pavlor::test {
+
+// RunOnMainThread hands the work to the test's thread, as the program's loop does; a program end
+// met while serving is caught and kept.
+class LoopFrontEnd : public RecordingFrontEnd {
+  public:
+    void RunOnMainThread(const std::function<void()>& work) override;
+    bool AskQuestion(std::string_view title, std::string_view question,
+                     std::string& typed) override;
+    // Serves hand-overs until done() holds, the program ends, or timeoutMs passes.
+    bool RunUntil(const std::function<bool()>& done, int timeoutMs = 20000);
+    void RunFor(int ms);
+
+    std::optional<int> endStatus;
+    std::vector<std::string> questions;  // "title|question"
+    std::string answer;                  // what the user types when asked
+
+  private:
+    struct Job {
+        const std::function<void()>* work;
+        bool finished = false;
+    };
+    bool ServeOne(int waitMs);
+
+    std::thread::id mainThread = std::this_thread::get_id();
+    std::mutex mutex;
+    std::condition_variable queued, finished;
+    std::deque<Job*> jobs;
+};
+
+// Engine commands go here instead of a pipe; each engine gets a stand-in process.
+class EngineCapture {
+  public:
+    EngineCapture();
+    ~EngineCapture();
+    EngineCapture(const EngineCapture&) = delete;
+    EngineCapture& operator=(const EngineCapture&) = delete;
+
+    // Everything written to the engine since the last Clear.
+    const std::string& Sent(const EngineState& engine) const;
+    void Clear();
+    int interrupts = 0;
+
+  private:
+    static int Write(PeerLink* process, const char* data, int count, int& error);
+    static void Interrupt(PeerLink* process);
+    std::string sent[2];
+    PeerLink* standIn[2];
+};
+
+// Settings as shipped (but nothing saved on exit, every exit message kept), fresh engine records,
+// an empty game, no delayed event.
+void ResetProgramState();
+
+class EngineTest : public ::testing::Test {
+  protected:
+    EngineTest() { ResetProgramState(); }
+    ~EngineTest() override;
+    LoopFrontEnd frontEnd;
+};
+
+// Plays moves given in coordinate form ("e2e4") into the game record, as a user in edit mode.
+void PlayMoves(std::initializer_list<const char*> moves);
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& text);
+// A fresh scratch directory under the build tree for one test.
+std::string ScratchDirectory();
+// A process id still alive (zombies count as gone).
+bool ProcessAlive(int pid);
+
+}  // namespace pavlor::test
