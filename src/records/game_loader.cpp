@@ -365,9 +365,11 @@ void ReadDiagram() {
 }
 
 void PrepareEngine() {
-    if (!firstEngine.process) StartEngine(firstEngine);
-    InitEngine(firstEngine);
-    SendToEngine("force\n", firstEngine);
+    if (!appSettings.noChessProgram) {
+        if (!firstEngine.process) StartEngine(firstEngine);
+        InitEngine(firstEngine);
+        SendToEngine("force\n", firstEngine);
+    }
     if (controller.fromSetupPosition) {
         SendPositionToEngine(firstEngine, gameRecord.forwardMost);
         ShowBothClocks();

@@ -9,6 +9,7 @@
 #include "frontend/services.h"
 #include "records/file_lines.h"
 #include "records/record_start.h"
+#include "settings/app_settings.h"
 
 namespace pavlor {
 
@@ -100,7 +101,7 @@ bool LoadPositionNumber(std::FILE* file, int number, const char* title) {
     positionLoader.lastPositionFile = file;
     positionLoader.lastPositionNumber = number;
     positionLoader.lastPositionTitle = title ? title : "";
-    if (!firstEngine.process) {
+    if (!firstEngine.process && !appSettings.noChessProgram) {
         StartEngine(firstEngine);
         InitEngine(firstEngine);
     }
