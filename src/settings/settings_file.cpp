@@ -120,15 +120,6 @@ std::string Effects(int effects) {
     return letters;
 }
 
-std::string FontText(const FontSpec& font) {
-    std::string styles;
-    if (font.bold) styles += 'b';
-    if (font.italic) styles += 'i';
-    if (font.underline) styles += 'u';
-    if (font.strikeout) styles += 's';
-    return font.faceName + ":" + Real(font.pointSize) + (styles.empty() ? "" : " ") + styles;
-}
-
 template <size_t N>
 std::string_view NameOr(const std::array<std::string_view, N>& names, int index) {
     return index >= 0 && static_cast<size_t>(index) < N ? names[static_cast<size_t>(index)] : "??";
@@ -220,7 +211,7 @@ class RowWriter {
         FontKind kind = std::get<FontKind>(row.target);
         for (size_t size = 0; size < BoardSizeNames.size(); ++size) {
             out_ += "/size=" + std::string(BoardSizeNames[size]) + " ";
-            Line(row, "\"" + FontText(settings_.fonts[size][kind]) + "\"");
+            Line(row, "\"" + FontDescription(settings_.fonts[size][kind]) + "\"");
         }
     }
 

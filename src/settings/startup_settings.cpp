@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr size_t maxMenuFileBytes = 19999;
+constexpr size_t maxListFileBytes = 19999;
 
 void FindDirectories() {
     if (programDirectory.empty()) programDirectory = FindProgramDirectory();
@@ -53,16 +53,16 @@ bool SettleStartupChoice(AppSettings& settings) {
              !settings.secondChessProgram.empty());
 }
 
-std::string IcsMenuText(const std::string& icsMenu) {
-    if (icsMenu.empty() || icsMenu[0] != '@') return icsMenu;
-    std::string fileName = icsMenu.substr(1);
+std::string ListText(const std::string& listOption) {
+    if (listOption.empty() || listOption[0] != '@') return listOption;
+    std::string fileName = listOption.substr(1);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(fileName.c_str(), "rb"),
                                                          &std::fclose);
     if (!file) {
         ShowFatalError(fileName, errno, 2);
         return "";
     }
-    std::string text(maxMenuFileBytes, '\0');
+    std::string text(maxListFileBytes, '\0');
     text.resize(std::fread(text.data(), 1, text.size(), file.get()));
     return text;
 }
@@ -78,7 +78,7 @@ void InitialiseSettings(std::string_view commandLine) {
     TheFrontEnd().CreateFonts();
     DropMoveSoundIfBellOff();
     TheFrontEnd().LoadSounds();
-    TheFrontEnd().BuildIcsContextMenu(IcsMenuText(appSettings.icsMenu));
+    TheFrontEnd().BuildIcsContextMenu(ListText(appSettings.icsMenu));
 }
 
 void InitialiseSettings(int argc, const char* const* argv) {

@@ -18,8 +18,8 @@ void InitialiseSettings(int argc, const char* const* argv);
 // whether the options leave open what to do, so the start-up dialog must ask.
 bool SettleStartupChoice(AppSettings& settings);
 
-// The ICS context-menu list: icsMenu, or the first 19999 bytes of the file "@name" names
-// (a file that cannot be opened is fatal, status 2).
-std::string IcsMenuText(const std::string& icsMenu);
+// The text of a list option (icsMenu, icsNames, the engine lists): the value itself, or the first
+// 19999 bytes of the file "@name" names (a file that cannot be opened is fatal, status 2).
+std::string ListText(const std::string& listOption);
 
 }  // namespace pavlor

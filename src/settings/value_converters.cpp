@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -183,6 +184,25 @@ void ParseSerialSettings(std::string_view text, SerialSettings& settings) {
     settings.parity = *parity;
     settings.stopBits = *stopBits;
     SetFlowControl(*flow, settings);
+}
+
+std::string FontDescription(const FontSpec& font) {
+    char points[32];
+    std::snprintf(points, sizeof points, "%g", static_cast<double>(font.pointSize));
+    std::string styles;
+    if (font.bold) styles += 'b';
+    if (font.italic) styles += 'i';
+    if (font.underline) styles += 'u';
+    if (font.strikeout) styles += 's';
+    return font.faceName + ":" + points + (styles.empty() ? "" : " ") + styles;
+}
+
+int FontPixelHeight(const FontSpec& font, int verticalDotsPerInch) {
+    return static_cast<int>(std::lround(font.pointSize * verticalDotsPerInch / 72.0));
+}
+
+int FontWeight(const FontSpec& font) {
+    return font.bold ? 700 : 400;
 }
 
 }  // namespace pavlor

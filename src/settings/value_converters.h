@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "settings/app_settings.h"
@@ -30,5 +31,11 @@ FontSpec ParseFontSpec(std::string_view text);
 int BoardSizeFromName(std::string_view text);
 // "baud,data,parity,stop,flow"; changes only the fields the text names.
 void ParseSerialSettings(std::string_view text, SerialSettings& settings);
+
+// The description ParseFontSpec reads back: "Face:points" and the style letters after a blank.
+std::string FontDescription(const FontSpec& font);
+// The platform font: height in pixels on a screen of that vertical resolution, and weight.
+int FontPixelHeight(const FontSpec& font, int verticalDotsPerInch);
+int FontWeight(const FontSpec& font);
 
 }  // namespace pavlor
