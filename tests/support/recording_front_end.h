@@ -19,8 +19,14 @@ struct TimerRequest {
     bool periodic;
 };
 
+struct ClockDrawing {
+    bool white;
+    long ms;
+    bool highlight;
+};
+
 class RecordingFrontEnd : public FrontEnd {
-public:
+  public:
     std::vector<std::string> messages;  // every message line drawn
     std::vector<std::string> errors;    // error box texts
     std::vector<std::string> fatals;    // "caption: text"
@@ -37,6 +43,20 @@ public:
     std::string clipboard;
     bool clipboardHasText = false;
     std::string analysisTitle, analysisText;
+    std::vector<ClockDrawing> clocks;
+    std::vector<std::pair<int, bool>> optionsEntries;  // Options menu entries by position
+    std::vector<bool> actionMenu, buttonBar, icons;    // icons: true for White's
+    std::vector<std::string> pauseCaptions;
+    std::vector<std::pair<int, WindowRect>> windowMoves;
+    std::vector<std::string> commentPopups;  // "title|text"
+    int typeInDialogs = 0;
+    int screenWidth = 1024, screenHeight = 768;
+    bool minimised = false;
+    // What the user types into a question dialog; none: the dialog is cancelled.
+    std::vector<std::string> questions;  // "title|question"
+    bool answerQuestions = false;
+    std::string answer;
+    int beeps = 0;
 
     RecordingFrontEnd() { InstallFrontEnd(this); }
     ~RecordingFrontEnd() override { InstallFrontEnd(nullptr); }
@@ -54,7 +74,9 @@ public:
         ++redraws;
         lastBoard = board;
     }
-    void StartTimer(int id, long ms, bool periodic) override { timers.push_back({id, ms, periodic}); }
+    void StartTimer(int id, long ms, bool periodic) override {
+        timers.push_back({id, ms, periodic});
+    }
     void StopTimer(int id) override { stoppedTimers.push_back(id); }
     void PlaySound(std::string_view name) override { sounds.emplace_back(name); }
     void ShowIcsOutput(std::string_view text, bool) override { icsOutput.emplace_back(text); }
@@ -72,6 +94,48 @@ public:
         return clipboardHasText;
     }
     void EndProgram(int status) override { throw ProgramEnded{status}; }
+    void DrawClock(bool white, long ms, bool highlight) override {
+        clocks.push_back({white, ms, highlight});
+    }
+    void SetActionMenuEnabled(bool on) override { actionMenu.push_back(on); }
+    void SetOptionsMenuEntryEnabled(int position, bool on) override {
+        optionsEntries.emplace_back(position, on);
+    }
+    void SetButtonBarEnabled(bool on) override { buttonBar.push_back(on); }
+    void SetPauseButtonCaption(std::string_view caption) override {
+        pauseCaptions.emplace_back(caption);
+    }
+    void SetClockIcon(bool white) override { icons.push_back(white); }
+    void MoveWindow(int id, const WindowRect& rect) override { windowMoves.emplace_back(id, rect); }
+    void ShowCommentPopup(std::string_view title, std::string_view text) override {
+        commentPopups.push_back(std::string(title) + "|" + std::string(text));
+    }
+    void OpenTypeInMoveDialog(char) override { ++typeInDialogs; }
+    void ScreenSize(int& width, int& height) const override {
+        width = screenWidth;
+        height = screenHeight;
+    }
+    bool IsMinimised() const override { return minimised; }
+    bool AskQuestion(std::string_view title, std::string_view question,
+                     std::string& typed) override {
+        questions.push_back(std::string(title) + "|" + std::string(question));
+        typed = answer;
+        return answerQuestions;
+    }
+    void Beep() override { ++beeps; }
+
+    // The last request for a timer, or null.
+    const TimerRequest* LastTimer(int id) const {
+        for (auto it = timers.rbegin(); it != timers.rend(); ++it)
+            if (it->id == id) return &*it;
+        return nullptr;
+    }
+    // Whether a message line containing the text was drawn.
+    bool SawMessage(std::string_view text) const {
+        for (const std::string& m : messages)
+            if (m.find(text) != std::string::npos) return true;
+        return false;
+    }
 
     // The last message line, or "" when none was drawn.
     std::string LastMessage() const { return messages.empty() ? "" : messages.back(); }
