@@ -44,7 +44,7 @@ bool LoopFrontEnd::AskQuestion(std::string_view title, std::string_view question
                                std::string& typed) {
     questions.push_back(std::string(title) + "|" + std::string(question));
     typed = answer;
-    return true;
+    return !answer.empty();
 }
 
 bool LoopFrontEnd::ServeOne(int waitMs) {

@@ -31,7 +31,7 @@ class LoopFrontEnd : public RecordingFrontEnd {
 
     std::optional<int> endStatus;
     std::vector<std::string> questions;  // "title|question"
-    std::string answer;                  // what the user types when asked
+    std::string answer;                  // what the user types when asked; empty: Cancel
 
   private:
     struct Job {
