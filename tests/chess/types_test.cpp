@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -123,6 +124,10 @@ struct NameCase {
     const char* text;
     ChessVariant variant;
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << (c.text ? c.text : "(none)");
+}
 
 class VariantRecognition : public ::testing::TestWithParam<NameCase> {};
 
