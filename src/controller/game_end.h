@@ -38,5 +38,7 @@ void StopObserving();
 void StopExamining();
 
 void ExitProgram(int status);
+// The program is winding down: late failures are not worth reporting any more.
+bool ExitUnderWay();
 
 }  // namespace pavlor

@@ -3,7 +3,16 @@
 
 #include <string>
 
+#include "clocks/clocks.h"
+
 namespace pavlor {
+
+struct ModeState {
+    // When the current analysis began.
+    ClockInstant analysisStartInstant;
+};
+extern ModeState modes;
+void ResetModesForTest();
 
 // The time-control tag of a game: "300+2", "40/300", "300" or "-".
 std::string TimeControlTagText();

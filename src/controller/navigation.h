@@ -7,7 +7,7 @@ namespace pavlor {
 struct NavigationState {
     // The forwardMost of an examined ICS game at the moment the user paused.
     int pausedExamEnd = 0;
-    // animateMoving as it was when training was switched on.
+    // animateMoving as it was when training was switched on; the game's replies use it.
     bool trainingAnimate = true;
 };
 extern NavigationState navigation;
@@ -29,5 +29,11 @@ void MoveNow();
 void RetractMove();
 void HintCommand();
 void BookCommand();
+
+// Both clocks' readings kept with position ply, and taken back from it.
+void StoreClocksAt(int ply);
+void ClocksFromRecord(int ply);
+// The move history window shows the record as it stands.
+void RefreshHistoryWindow();
 
 }  // namespace pavlor
