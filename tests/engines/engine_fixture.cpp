@@ -140,14 +140,36 @@ void ResetProgramState() {
 }
 
 EngineTest::~EngineTest() {
-    // No engine outlives its test: an orderly exit quits and reaps whatever still runs.
+    // No engine outlives its test, and no reader is left waiting on this front end.
     for (EngineState* engine : {&firstEngine, &secondEngine}) {
         if (engine->input) UnwatchInput(engine->input);
         engine->input = nullptr;
         if (engine->process) KillChildProcess(engine->process, true);
         engine->process = nullptr;
     }
+    frontEnd.endStatus.reset();
+    frontEnd.RunUntil([] { return InputReadersRunning() == 0; }, 5000);
     CloseAllInputWatches();
+}
+
+std::string ScriptedEngine::Received() const {
+    return ReadFile(recordPath);
+}
+
+bool ScriptedEngine::WaitForReceived(LoopFrontEnd& loop, const std::string& text,
+                                     int timeoutMs) const {
+    return loop.RunUntil([&] { return Received().find(text) != std::string::npos; }, timeoutMs);
+}
+
+ScriptedEngine MakeScriptedEngine(const std::string& script) {
+    std::string dir = ScratchDirectory();
+    WriteFile(dir + "/script", script);
+    ScriptedEngine engine;
+    engine.recordPath = dir + "/received";
+    WriteFile(engine.recordPath, "");
+    engine.command =
+        std::string(PAVLOR_PEERS_DIR) + "/scripted_engine " + dir + "/script " + engine.recordPath;
+    return engine;
 }
 
 void PlayMoves(std::initializer_list<const char*> moves) {
@@ -176,7 +198,9 @@ std::string ScratchDirectory() {
     for (char& c : name)
         if (c == '/') c = '_';
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "pavlor-engines" / name;
-    std::filesystem::remove_all(dir);
+    static std::string lastTest;
+    if (lastTest != name) std::filesystem::remove_all(dir);
+    lastTest = name;
     std::filesystem::create_directories(dir);
     return dir.string();
 }

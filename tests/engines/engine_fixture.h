@@ -77,12 +77,22 @@ class EngineTest : public ::testing::Test {
     LoopFrontEnd frontEnd;
 };
 
+// The scripted engine double with the given script, recording what it receives.
+struct ScriptedEngine {
+    std::string command;
+    std::string recordPath;
+    std::string Received() const;
+    // Serves the loop until the engine has received a line containing text.
+    bool WaitForReceived(LoopFrontEnd& loop, const std::string& text, int timeoutMs = 20000) const;
+};
+ScriptedEngine MakeScriptedEngine(const std::string& script);
+
 // Plays moves given in coordinate form ("e2e4") into the game record, as a user in edit mode.
 void PlayMoves(std::initializer_list<const char*> moves);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& text);
-// A fresh scratch directory under the build tree for one test.
+// A scratch directory of the running test, emptied when the test first asks for it.
 std::string ScratchDirectory();
 // A process id still alive (zombies count as gone).
 bool ProcessAlive(int pid);
