@@ -72,22 +72,6 @@ bool CanGrow(const ScanInput& in) {
     return !in.exhausted && (in.pos > 0 || in.end < ScanBufferSize);
 }
 
-bool IsBlankByte(unsigned char c) {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
-}
-
-// Blanks start no rule, so a run of them is skipped at once; false at the end of the input.
-bool SkipBlanks(ScanInput& in) {
-    for (;;) {
-        while (in.pos < in.end && IsBlankByte(in.buffer[in.pos])) {
-            in.atLineStart = in.buffer[in.pos] == '\n';
-            ++in.pos;
-        }
-        if (in.pos < in.end) return true;
-        if (!Refill(in)) return false;
-    }
-}
-
 // The rest of a brace comment too long for the buffer.
 void DiscardCommentRest(ScanInput& in) {
     while (in.discardingComment) {
@@ -112,12 +96,15 @@ bool IsOverlongComment(const ScanInput& in) {
     return s[0] == '{' && std::memchr(s, '}', in.end - in.pos) == nullptr;
 }
 
+// The next match in the input, after the text that gives no token; RuleNone at the end.
 RuleMatch MatchToken(ScanInput& in) {
     for (;;) {
-        bool needMore = false;
-        RuleMatch m =
-            LongestRuleMatch(in.buffer.data() + in.pos, in.end - in.pos, in.atLineStart, needMore);
-        if (!needMore) return m;
+        if (in.pos == in.end && !Refill(in)) return {};
+        TokenSearch found = FindToken(in.buffer.data() + in.pos, in.end - in.pos, in.atLineStart);
+        in.pos += found.start;
+        in.atLineStart = found.atLineStart;
+        if (found.match.rule == RuleNone) continue;
+        if (!found.needMore) return found.match;
         if (CanGrow(in)) {
             Refill(in);
             continue;
@@ -126,7 +113,7 @@ RuleMatch MatchToken(ScanInput& in) {
             in.discardingComment = true;
             return {RuleBraceComment, in.end - in.pos};
         }
-        return m;
+        return found.match;
     }
 }
 
@@ -142,8 +129,8 @@ bool StartsWithWhite(const unsigned char* s) {
     return s[0] == 'W' || s[0] == 'w';
 }
 
-// The token a rule's text gives, or EndOfInput for text that is skipped.
-MoveKind TokenOfRule(ScanRule rule, const unsigned char* s, std::size_t length) {
+// The token a rule's text gives (for a rule whose text is not skipped).
+MoveKind TokenOfRule(ScanRule rule, const unsigned char* s) {
     switch (rule) {
         case RuleResigns:
         case RuleMate:
@@ -168,7 +155,7 @@ MoveKind TokenOfRule(ScanRule rule, const unsigned char* s, std::size_t length) 
         case RuleBlackWinsScore:
             return ResultBlackWins;
         case RuleMoveNumber:
-            return length == 1 && s[0] == '1' ? FirstMoveNumber : EndOfInput;
+            return FirstMoveNumber;
         case RuleTimeStamp:
             return TimeStamp;
         case RuleBracketDiagram:
@@ -207,19 +194,19 @@ MoveKind ReturnEndOfInput() {
 MoveKind NextTokenOf(ScanInput& in) {
     for (;;) {
         DiscardCommentRest(in);
-        if (!SkipBlanks(in)) return ReturnEndOfInput();
         RuleMatch m = MatchToken(in);
+        if (m.rule == RuleNone) return ReturnEndOfInput();
         const unsigned char* s = in.buffer.data() + in.pos;
         long start = in.bufferOffset + static_cast<long>(in.pos);
         in.pos += m.length;
         in.atLineStart = s[m.length - 1] == '\n';
-        bool move = IsMoveRule(m.rule);
-        MoveKind kind = move ? PlainMove : TokenOfRule(m.rule, s, m.length);
-        if (!move && kind == EndOfInput) continue;
+        if (IsSkippedRule(m.rule, s, m.length)) continue;
         in.tokenOffset = start;
         SetTokenText(s, m.length);
-        if (!move) return kind;
-        return AnalyseMoveText(m.rule, scanner.tokenText, scanner.tokenLength);
+        if (IsMoveRule(m.rule)) {
+            return AnalyseMoveText(m.rule, scanner.tokenText, scanner.tokenLength);
+        }
+        return TokenOfRule(m.rule, s);
     }
 }
 

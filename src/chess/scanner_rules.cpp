@@ -30,41 +30,93 @@ class Text {
 constexpr std::size_t kNoMatch = 0;
 constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 
+enum CharClass : std::uint16_t {
+    kFile = 1 << 0,
+    kRank = 1 << 1,
+    kDigit = 1 << 2,
+    kLetter = 1 << 3,
+    kSeparator = 1 << 4,
+    kBlank = 1 << 5,
+    kPromotion = 1 << 6,
+    kPiece = 1 << 7,
+    kOfficer = 1 << 8,
+    kMoveStart = 1 << 9,  // may follow a move number
+    kTagName = 1 << 10,
+    kWord = 1 << 11,
+    kDropPiece = 1 << 12,
+};
+
+constexpr bool Among(int c, const char* set) {
+    for (; *set != 0; ++set) {
+        if (static_cast<unsigned char>(*set) == c) return true;
+    }
+    return false;
+}
+
+constexpr std::uint16_t ClassOf(int c) {
+    std::uint16_t k = 0;
+    bool digit = c >= '0' && c <= '9';
+    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (c >= 'a' && c <= 'h') k |= kFile;
+    if (c >= '1' && c <= '8') k |= kRank;
+    if (digit) k |= kDigit;
+    if (letter) k |= kLetter;
+    if (Among(c, "-:xX")) k |= kSeparator;
+    if (Among(c, " \t\n\r")) k |= kBlank;
+    if (Among(c, "RBNQKrbnqk")) k |= kPromotion;
+    if (Among(c, "PNBRQKpnbrqk")) k |= kPiece;
+    if (Among(c, "NBRQKnbrqk")) k |= kOfficer;
+    if (Among(c, "BKNOPQRabcdefghknopqr")) k |= kMoveStart;
+    if (digit || letter || Among(c, "_+#=-")) k |= kTagName;
+    if (digit || letter || Among(c, "'-")) k |= kWord;
+    if (Among(c, "PNBRQpnbrq")) k |= kDropPiece;
+    return k;
+}
+
+constexpr std::array<std::uint16_t, 257> MakeClassTable() {
+    std::array<std::uint16_t, 257> table{};
+    for (int c = 0; c < 256; ++c) table[c + 1] = ClassOf(c);
+    return table;
+}
+
+// Indexed by the character plus one, so that the -1 past the window has no class.
+constexpr std::array<std::uint16_t, 257> kClasses = MakeClassTable();
+
+bool Is(int c, std::uint16_t cls) {
+    return (kClasses[c + 1] & cls) != 0;
+}
 bool IsFile(int c) {
-    return c >= 'a' && c <= 'h';
+    return Is(c, kFile);
 }
 bool IsRank(int c) {
-    return c >= '1' && c <= '8';
+    return Is(c, kRank);
 }
 bool IsDigit(int c) {
-    return c >= '0' && c <= '9';
-}
-bool IsLetter(int c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return Is(c, kDigit);
 }
 bool IsAlnum(int c) {
-    return IsLetter(c) || IsDigit(c);
+    return Is(c, kDigit | kLetter);
 }
 bool IsSeparator(int c) {
-    return c == '-' || c == ':' || c == 'x' || c == 'X';
+    return Is(c, kSeparator);
 }
 bool IsWordChar(int c) {
-    return IsAlnum(c) || c == '\'' || c == '-';
+    return Is(c, kWord);
 }
 bool IsBlank(int c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-bool In(int c, const char* set) {
-    return c > 0 && std::strchr(set, c) != nullptr;
+    return Is(c, kBlank);
 }
 bool IsPromotionLetter(int c) {
-    return In(c, "RBNQKrbnqk");
+    return Is(c, kPromotion);
 }
 bool IsPieceLetter(int c) {
-    return In(c, "PNBRQKpnbrqk");
+    return Is(c, kPiece);
 }
 bool IsOfficerLetter(int c) {
-    return In(c, "NBRQKnbrqk");
+    return Is(c, kOfficer);
+}
+bool In(int c, const char* set) {
+    return c > 0 && Among(c, set);
 }
 
 // Either case of the first letter; lower is the word in lower case.
@@ -219,7 +271,7 @@ const char* const kShortCastlings[] = {"O-O",
                                        nullptr};
 
 std::size_t Drop(const Text& t) {
-    if (!In(t[0], "PNBRQpnbrq") || t[1] != '@') return kNoMatch;
+    if (!Is(t[0], kDropPiece) || t[1] != '@') return kNoMatch;
     return Square(t, 2);
 }
 
@@ -317,13 +369,13 @@ std::size_t Loses(const Text& t) {
 }
 
 // The braced text and single space that may stand before a score ({White resigns} 1-0): the
-// index of the score, 0 without a prefix, kNoMatch when the prefix is malformed.
+// index of the score, 0 without a prefix, kNotFound when the prefix is malformed.
 std::size_t ScorePrefix(const Text& t) {
     if (t[0] != '{') return 0;
     for (std::size_t i = 1;; ++i) {
         int c = t[i];
-        if (c == '}') return t[i + 1] == ' ' ? i + 2 : kNoMatch;
-        if (c == '\n' || c < 0) return kNoMatch;
+        if (c == '}') return t[i + 1] == ' ' ? i + 2 : kNotFound;
+        if (c == '\n' || c < 0) return kNotFound;
     }
 }
 
@@ -365,7 +417,7 @@ std::size_t DrawScoreCore(const Text& t, std::size_t i) {
 template <typename Core>
 std::size_t Score(const Text& t, Core core) {
     std::size_t i = ScorePrefix(t);
-    if (i == kNoMatch) return kNoMatch;
+    if (i == kNotFound) return kNoMatch;
     std::size_t j = core(t, i);
     return j == kNoMatch ? kNoMatch : ScoreSuffix(t, j);
 }
@@ -389,7 +441,7 @@ std::size_t MoveNumber(const Text& t) {
     while (IsDigit(t[n])) ++n;
     std::size_t k = t[n] == '.' ? n + 1 : n;
     while (IsBlank(t[k])) ++k;
-    return In(t[k], "BKNOPQRabcdefghknopqr") ? n : kNoMatch;
+    return Is(t[k], kMoveStart) ? n : kNoMatch;
 }
 
 std::size_t TimeStamp(const Text& t) {
@@ -432,7 +484,7 @@ std::size_t SkipBlanks(const Text& t, std::size_t i) {
 }
 
 bool IsTagNameChar(int c) {
-    return IsAlnum(c) || In(c, "_+#=-");
+    return Is(c, kTagName);
 }
 
 // After the value's closing quote at q: blanks and ']'.
@@ -458,12 +510,12 @@ std::size_t Tag(const Text& t) {
     while (IsTagNameChar(t[i])) ++i;
     i = SkipBlanks(t, i);
     if (t[i] != '"') return kNoMatch;
-    std::size_t plain = kNoMatch;
     std::size_t q = Find(t, i + 1, '"');
-    if (q != kNotFound) plain = TagEnd(t, q);
-    std::size_t escaped = kNoMatch;
+    if (q == kNotFound) return kNoMatch;
+    std::size_t plain = TagEnd(t, q);
+    if (std::memchr(t.data() + i + 1, '\\', q - i - 1) == nullptr) return plain;
     std::size_t e = EscapedValueEnd(t, i + 1);
-    if (e != kNotFound && e != q) escaped = TagEnd(t, e);
+    std::size_t escaped = e == kNotFound || e == q ? kNoMatch : TagEnd(t, e);
     return escaped != kNoMatch && escaped > plain ? escaped : plain;
 }
 
@@ -577,7 +629,7 @@ constexpr const char* kPieces = "PNBRQKpnbrqk";
 constexpr const char* kOfficers = "NBRQKnbrqk";
 constexpr const char* kColours = "WwBb";
 
-const RuleEntry kRules[] = {
+constexpr RuleEntry kRules[] = {
     {RuleLongPieceMove, LongPieceMove, kPieces, false},
     {RuleCoordinateMove, CoordinateMove, kFiles, false},
     {RulePawnPush, PawnPush, kFiles, false},
@@ -628,6 +680,8 @@ static_assert(kRuleCount < 64);
 struct FirstByteTable {
     std::array<std::uint64_t, 256> anywhere{};
     std::array<std::uint64_t, 256> lineStart{};
+    // [at a line start][c]: no rule starts with c there.
+    bool unmatched[2][256] = {};
     FirstByteTable() {
         for (std::size_t k = 0; k < kRuleCount; ++k) {
             for (int c = 1; c < 256; ++c) {
@@ -636,16 +690,183 @@ struct FirstByteTable {
                 (kRules[k].lineStartOnly ? lineStart : anywhere)[c] |= std::uint64_t{1} << k;
             }
         }
-        for (int c = 0; c < 256; ++c) lineStart[c] |= anywhere[c];
+        for (int c = 0; c < 256; ++c) {
+            lineStart[c] |= anywhere[c];
+            unmatched[0][c] = anywhere[c] == 0;
+            unmatched[1][c] = lineStart[c] == 0;
+        }
     }
 };
 
 const FirstByteTable kFirstBytes;
 
+// Characters after a word that some rule may run on through.
+bool ContinuesWord(int c) {
+    return c == '=' || c == '(' || c == ')' || c == '@' || c == '.' || c == ':' || c == '/';
+}
+
+// Words a rule may run on from into a phrase (White resigns, Draw agreed, loses on time, Zim ...).
+bool StartsPhrase(const Text& t, std::size_t w, int after) {
+    int c0 = t[0] | 0x20;
+    if (c0 == 'l') return Loses(t) != kNoMatch;
+    if (c0 == 'z') return true;
+    if (after != ' ') return false;
+    if (c0 == 'w') return w == 1 || (w == 5 && CapitalisedAt(t, 0, "white"));
+    if (c0 == 'b') return w == 1 || (w == 5 && CapitalisedAt(t, 0, "black"));
+    if (c0 == 'd') return (w == 4 || w == 5) && DrawStem(t) == w;
+    return false;
+}
+
+bool IsPlainSeparator(int c) {
+    return c == '-' || c == 'x' || c == 'X';
+}
+
+// The move rule taking exactly the word s[0, w), which holds only word characters; RuleNone when
+// there is none. Mirrors the move matchers for texts without '=', '(', ')', ':', '/' or '@'.
+class WordMove {
+  public:
+    WordMove(const unsigned char* s, std::size_t w) : s_(s), w_(w) {}
+
+    ScanRule Rule() const {
+        int c0 = s_[0];
+        if (Is(c0, kPiece) && w_ >= 5 && Ends(Promoted(Pair(1)))) return RuleLongPieceMove;
+        if (Is(c0, kFile)) {
+            ScanRule pawn = PawnRule();
+            if (pawn != RuleNone) return pawn;
+        }
+        if (Is(c0, kOfficer) && w_ <= 5) {
+            if (w_ <= 4 && Ends(Sq(IsPlainSeparator(At(1)) ? 2 : 1))) return RulePieceMove;
+            if ((IsFile(At(1)) || IsRank(At(1))) && Ends(Sq(IsPlainSeparator(At(2)) ? 3 : 2))) {
+                return RuleDisambiguatedPieceMove;
+            }
+        }
+        if (c0 == 'O' || c0 == 'o' || c0 == '0') return CastlingRule();
+        return RuleNone;
+    }
+
+  private:
+    static constexpr std::size_t kFail = static_cast<std::size_t>(-1);
+
+    ScanRule PawnRule() const {
+        if (w_ >= 4 && Ends(Promoted(Pair(0)))) return RuleCoordinateMove;
+        if (w_ <= 3 && Ends(Promoted(Sq(0)))) return RulePawnPush;
+        if (Ends(EnPassant(Promoted(FileCapture())))) return RulePawnFileCapture;
+        if (w_ >= 3 && Ends(EnPassant(Promoted(Sq(At(1) == 'x' || At(1) == 'X' ? 2 : 1))))) {
+            return RulePawnCapture;
+        }
+        return RuleNone;
+    }
+
+    ScanRule CastlingRule() const {
+        if (IsCastling("O-O-O", "OOO") || IsCastling("o-o-o", "ooo") ||
+            IsCastling("0-0-0", "000")) {
+            return RuleLongCastling;
+        }
+        if (IsCastling("O-O", "OO") || IsCastling("o-o", "oo") || IsCastling("0-0", "00")) {
+            return RuleShortCastling;
+        }
+        return RuleNone;
+    }
+
+    int At(std::size_t i) const { return i < w_ ? s_[i] : -1; }
+    bool Ends(std::size_t j) const { return j == w_; }
+    std::size_t Sq(std::size_t i) const {
+        return i != kFail && IsFile(At(i)) && IsRank(At(i + 1)) ? i + 2 : kFail;
+    }
+    std::size_t Pair(std::size_t i) const {
+        std::size_t j = Sq(i);
+        if (j == kFail) return kFail;
+        return Sq(IsPlainSeparator(At(j)) ? j + 1 : j);
+    }
+    std::size_t Promoted(std::size_t j) const {
+        return j != kFail && IsPromotionLetter(At(j)) ? j + 1 : j;
+    }
+    std::size_t EnPassant(std::size_t j) const {
+        return j != kFail && At(j) == 'e' && At(j + 1) == 'p' ? j + 2 : j;
+    }
+    std::size_t FileCapture() const {
+        int a = s_[0], b = At(1);
+        if (IsPlainSeparator(b) && IsFile(At(2))) return 3;
+        return IsFile(b) && (b - a == 1 || a - b == 1) ? 2 : kFail;
+    }
+    bool IsCastling(const char* hyphened, const char* closed) const {
+        return Equals(hyphened) || Equals(closed);
+    }
+    bool Equals(const char* text) const {
+        std::size_t n = std::strlen(text);
+        return n == w_ && std::memcmp(s_, text, n) == 0;
+    }
+
+    const unsigned char* s_;
+    std::size_t w_;
+};
+
+// A word ending before a character no rule goes on with: the first rule taking exactly the word.
+ScanRule WordRule(const Text& t, std::size_t w) {
+    ScanRule move = WordMove(t.data(), w).Rule();
+    if (move != RuleNone) return move;
+    if (Resigns(t) == w) return RuleResigns;
+    if (StalemateWord(t) == w) return RuleStalemate;
+    if (MateWord(t) == w) return RuleMate;
+    if (DrawWord(t) == w) return RuleDrawWord;
+    return RuleWord;
+}
+
+bool QuickWord(const Text& t, RuleMatch& m) {
+    std::size_t w = 1;
+    while (IsWordChar(t[w])) ++w;
+    int after = t[w];
+    if (after < 0 || ContinuesWord(after) || StartsPhrase(t, w, after)) return false;
+    m = {WordRule(t, w), w};
+    return true;
+}
+
+// A number other than 1 before its dot: skipped whichever rule takes it.
+bool QuickNumber(const Text& t, RuleMatch& m) {
+    std::size_t d = 1;
+    while (IsDigit(t[d])) ++d;
+    if (t[d] != '.' || (d == 1 && t[0] == '1')) return false;
+    m = {RuleWord, d};
+    return true;
+}
+
+bool QuickBrace(const Text& t, bool atLineStart, RuleMatch& m) {
+    if (IsDigit(t[1]) || (atLineStart && t[1] == '-')) return false;
+    std::size_t close = Find(t, 1, '}');
+    if (close == kNotFound) return false;
+    if (t[close + 1] == ' ' && In(t[close + 2], "10*")) return false;
+    m = {RuleBraceComment, close + 1};
+    return true;
+}
+
+bool QuickBracket(const Text& t, RuleMatch& m) {
+    if (t[1] == '-') return false;
+    std::size_t length = Tag(t);
+    m = length != kNoMatch ? RuleMatch{RuleTag, length}
+                           : RuleMatch{RuleBracketComment, BracketComment(t)};
+    return m.length != kNoMatch;
+}
+
+// The common tokens, decided from a few bytes; false leaves the choice to the whole rule set.
+bool QuickMatch(const Text& t, bool atLineStart, RuleMatch& m) {
+    int c0 = t[0];
+    bool decided = false;
+    if (Is(c0, kLetter)) {
+        decided = QuickWord(t, m);
+    } else if (c0 >= '1' && c0 <= '9') {
+        decided = QuickNumber(t, m);
+    } else if (c0 == '{') {
+        decided = QuickBrace(t, atLineStart, m);
+    } else if (c0 == '[') {
+        decided = QuickBracket(t, m);
+    }
+    return decided && !t.more();
+}
+
 }  // namespace
 
-RuleMatch LongestRuleMatch(const unsigned char* text, std::size_t size, bool atLineStart,
-                           bool& needMore) {
+RuleMatch LongestRuleMatchByRules(const unsigned char* text, std::size_t size, bool atLineStart,
+                                  bool& needMore) {
     Text t(text, size);
     std::uint64_t candidates =
         (atLineStart ? kFirstBytes.lineStart : kFirstBytes.anywhere)[text[0]];
@@ -659,6 +880,52 @@ RuleMatch LongestRuleMatch(const unsigned char* text, std::size_t size, bool atL
     if (best.length == 0) best = {RuleCharacter, 1};
     needMore = t.more();
     return best;
+}
+
+RuleMatch LongestRuleMatch(const unsigned char* text, std::size_t size, bool atLineStart,
+                           bool& needMore) {
+    RuleMatch m;
+    if (QuickMatch(Text(text, size), atLineStart, m)) {
+        needMore = false;
+        return m;
+    }
+    return LongestRuleMatchByRules(text, size, atLineStart, needMore);
+}
+
+bool IsSkippedRule(ScanRule rule, const unsigned char* text, std::size_t length) {
+    switch (rule) {
+        case RuleMoveNumber:
+            return length != 1 || text[0] != '1';
+        case RuleMailHeader:
+        case RuleWord:
+        case RuleCharacter:
+            return true;
+        default:
+            return false;
+    }
+}
+
+TokenSearch FindToken(const unsigned char* text, std::size_t size, bool atLineStart) {
+    TokenSearch found;
+    std::size_t i = 0;
+    for (;;) {
+        while (i < size && kFirstBytes.unmatched[atLineStart][text[i]]) {
+            atLineStart = text[i] == '\n';
+            ++i;
+        }
+        found.start = i;
+        found.atLineStart = atLineStart;
+        if (i == size) {
+            found.match = {};
+            return found;
+        }
+        found.match = LongestRuleMatch(text + i, size - i, atLineStart, found.needMore);
+        if (found.needMore) return found;
+        std::size_t length = found.match.length;
+        if (!IsSkippedRule(found.match.rule, text + i, length)) return found;
+        i += length;
+        atLineStart = text[i - 1] == '\n';
+    }
 }
 
 }  // namespace pavlor

@@ -60,5 +60,20 @@ struct RuleMatch {
 // rule had to look at text[size] or beyond: a longer window could change the answer.
 RuleMatch LongestRuleMatch(const unsigned char* text, std::size_t size, bool atLineStart,
                            bool& needMore);
+// The same, always trying every rule; the reference LongestRuleMatch's shortcuts must agree with.
+RuleMatch LongestRuleMatchByRules(const unsigned char* text, std::size_t size, bool atLineStart,
+                                  bool& needMore);
+// Texts that give no token: the scanner goes on after them.
+bool IsSkippedRule(ScanRule rule, const unsigned char* text, std::size_t length);
+
+struct TokenSearch {
+    RuleMatch match;          // RuleNone when the window ran out first
+    std::size_t start = 0;    // where the match starts; everything before it is skipped text
+    bool atLineStart = true;  // the line-start state at start
+    bool needMore = false;    // the match might change in a longer window
+};
+
+// Skips text that gives no token and matches the next token in text[0, size).
+TokenSearch FindToken(const unsigned char* text, std::size_t size, bool atLineStart);
 
 }  // namespace pavlor
