@@ -27,12 +27,14 @@ void ReadTagBlock(GameTags& info) {
     }
 }
 
+// An old-style game starts at its header line: what follows it (tags, a diagram, the move
+// number 1) belongs to that game, and a game that starts with Black's move has no number 1.
 void IndexFile() {
     MoveKind last = EndOfInput;  // no structure token yet
     for (;;) {
         scanPly = 1;
-        long offset = ScanOffset();
         MoveKind token = NextGameToken();
+        long offset = LastTokenOffset();
         switch (token) {
             case EndOfInput:
                 return;
@@ -40,13 +42,17 @@ void IndexFile() {
                 AppendEntry(offset).info.event = tokenText;
                 break;
             case FileGameStart:
+                AppendEntry(offset);
                 break;
             case FirstMoveNumber:
-                if (last == PGNTag || last == ListingGameStart) continue;
+                if (last != EndOfInput && last != FirstMoveNumber) continue;
                 AppendEntry(offset);
                 break;
             case PGNTag:
-                ReadTagBlock(AppendEntry(offset).info);
+                if (last == FileGameStart)
+                    ReadTagBlock(gameListEntries.back().info);
+                else
+                    ReadTagBlock(AppendEntry(offset).info);
                 break;
             default:
                 continue;
