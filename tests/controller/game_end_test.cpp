@@ -1,0 +1,275 @@
+#include "controller/game_end.h"
+
+#include <gtest/gtest.h>
+
+#include "clocks/clocks.h"
+#include "controller/game_record.h"
+#include "controller/modes.h"
+#include "engines/engine_state.h"
+#include "frontend/services.h"
+#include "play_harness.h"
+#include "records/game_tags.h"
+#include "settings/app_settings.h"
+
+namespace pavlor::test {
+namespace {
+
+class GameEndTest : public PlayTest {
+  protected:
+    // A game under way against or between the engines, White to move.
+    void StartGame(GameMode mode) {
+        ResetGameRecord(false);
+        gameMode = ModeEditGame;
+        PlayMoves({"e2e4", "e7e5"});
+        gameMode = mode;
+        wire.Clear();
+    }
+};
+
+TEST_F(GameEndTest, AResultIsRecordedToldAndTheEnginesHeld) {
+    firstEngine.knowsPing = true;
+    firstEngine.pingsSent = 4;
+    StartGame(ModeMachineWhite);
+    GameEnds(ResultWhiteWins, "White mates", EndByEngine);
+    EXPECT_EQ(gameMode, ModeEndOfGame);
+    EXPECT_EQ(currentTags.result, ResultWhiteWins);
+    EXPECT_EQ(currentTags.resultDetails.value_or(""), "White mates");
+    EXPECT_EQ(wire.Take(firstEngine), "result 1-0 {White mates}\nforce\nping 5\n");
+    EXPECT_EQ(firstEngine.pingsSent, 5);
+    EXPECT_EQ(wire.Take(secondEngine), "") << "the second engine plays no part here";
+    EXPECT_TRUE(frontEnd.SawMessage("{White mates} 1-0"));
+}
+
+TEST_F(GameEndTest, BothEnginesHearTheResultOfTheirGame) {
+    StartGame(ModeTwoMachines);
+    GameEnds(ResultDraw, "Draw agreed", EndByClock);
+    EXPECT_EQ(wire.Take(firstEngine), "result 1/2-1/2 {Draw agreed}\nforce\n");
+    EXPECT_EQ(wire.Take(secondEngine), "result 1/2-1/2 {Draw agreed}\nforce\n");
+}
+
+struct WindDownCase {
+    MoveKind result;
+    const char* details;
+    bool quits;
+};
+
+TEST_F(GameEndTest, EnginesNotKeptRunningAreQuitUnlessTheGameIsUnfinished) {
+    const WindDownCase cases[] = {
+        {ResultBlackWins, "Black mates", true},
+        {NoResult, nullptr, true},
+        {ResultUnfinished, "Game aborted", false},
+    };
+    for (const WindDownCase& c : cases) {
+        ResetPlayState();
+        wire.Reconnect(firstEngine);
+        wire.Reconnect(secondEngine);
+        firstEngine.keepRunning = false;
+        StartGame(ModeMachineBlack);
+        GameEnds(c.result, c.details, EndByUser);
+        EXPECT_EQ(wire.Stopped(firstEngine), c.quits) << c.result;
+        EXPECT_TRUE(wire.Take(firstEngine).ends_with(c.quits ? "quit\n" : "}\n")) << c.result;
+    }
+}
+
+TEST_F(GameEndTest, EditedGamesAndReplaysKeepTheirMode) {
+    for (GameMode mode : {ModeEditGame, ModePlayFromFile}) {
+        StartGame(mode);
+        GameEnds(ResultDraw, "Stalemate", EndByUser);
+        EXPECT_EQ(gameMode, mode);
+        EXPECT_EQ(wire.Take(firstEngine), "") << "no result line outside engine play";
+    }
+}
+
+TEST_F(GameEndTest, FinishedGamesAreAppendedToTheSaveFile) {
+    std::string path = ScratchDirectory() + "/games.pgn";
+    appSettings.saveGameFile = path;
+    StartGame(ModeMachineWhite);
+    GameEnds(ResultBlackWins, "White resigns", EndByEngine);
+    StartGame(ModeEditGame);
+    GameEnds(ResultDraw, "Stalemate", EndByUser);
+    std::string saved = ReadFile(path);
+    EXPECT_EQ(CountOf(saved, "[Event "), 1) << "an edited game is not saved\n" << saved;
+    EXPECT_NE(saved.find("[Result \"0-1\"]"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("1. e4 e5"), std::string::npos) << saved;
+}
+
+TEST_F(GameEndTest, AMatchSwapsColoursCountsAndEndsWithTheScore) {
+    appSettings.matchGames = 3;
+    controller.matchInProgress = true;
+    controller.matchGameNumber = 1;
+    firstEngine.displayName = "alpha";
+    secondEngine.displayName = "beta";
+
+    StartGame(ModeTwoMachines);
+    GameEnds(ResultWhiteWins, "White mates", EndByEngine);
+    EXPECT_EQ(firstEngine.matchScore, 1);
+    EXPECT_EQ(firstEngine.colorCommand, "black\n");
+    EXPECT_EQ(secondEngine.colorCommand, "white\n");
+    EXPECT_EQ(controller.matchGameNumber, 2);
+    EXPECT_EQ(PendingDelayedEvent(), &StartNextMatchGame);
+    EXPECT_EQ(frontEnd.LastTimer(DelayedEventTimerId)->ms, 10000);
+    EXPECT_EQ(gameMode, ModeEndOfGame);
+
+    DropDelayedEvent();
+    StartGame(ModeTwoMachines);
+    SetGameInfoForMode();
+    ShowMatchTitle();
+    EXPECT_EQ(frontEnd.titles.back(), "beta vs. alpha (0-1-0)");
+    GameEnds(ResultDraw, "Draw", EndByEngine);
+    EXPECT_EQ(controller.matchGameNumber, 3);
+
+    DropDelayedEvent();
+    StartGame(ModeTwoMachines);
+    try {
+        GameEnds(ResultBlackWins, "Black mates", EndByEngine);
+        FAIL() << "the last game ends the program";
+    } catch (const ProgramEnded& ended) {
+        EXPECT_EQ(ended.status, 0);
+    }
+    ASSERT_FALSE(frontEnd.fatals.empty());
+    EXPECT_EQ(frontEnd.fatals.front(), "Exiting: Match alpha vs. beta: final score 1-1-1");
+}
+
+TEST_F(GameEndTest, AnAbortedMatchGameScoresNothing) {
+    appSettings.matchGames = 2;
+    controller.matchInProgress = true;
+    controller.matchGameNumber = 1;
+    StartGame(ModeTwoMachines);
+    GameEnds(ResultUnfinished, "Game aborted", EndByUser);
+    EXPECT_EQ(firstEngine.matchScore + secondEngine.matchScore, 0);
+    EXPECT_EQ(controller.matchGameNumber, 2);
+}
+
+struct FlagCase {
+    GameMode mode;
+    bool whiteFell, blackFell;
+    const char* outcome;  // an error, or the details of the result
+    MoveKind result;
+};
+
+TEST_F(GameEndTest, CallFlagNeedsTheOpponentsFlag) {
+    const FlagCase cases[] = {
+        {ModeMachineWhite, false, true, "Your opponent is not out of time", ResultUnfinished},
+        {ModeMachineWhite, true, false, "Black wins on time", ResultBlackWins},
+        {ModeMachineWhite, true, true, "Both players ran out of time", ResultDraw},
+        {ModeMachineBlack, true, false, "Your opponent is not out of time", ResultUnfinished},
+        {ModeMachineBlack, false, true, "White wins on time", ResultWhiteWins},
+    };
+    for (const FlagCase& c : cases) {
+        ResetPlayState();
+        frontEnd.errors.clear();
+        StartGame(c.mode);
+        controller.whiteFlagFell = c.whiteFell;
+        controller.blackFlagFell = c.blackFell;
+        CallFlag();
+        if (c.result == ResultUnfinished) {
+            EXPECT_EQ(frontEnd.errors, std::vector<std::string>{c.outcome});
+            EXPECT_EQ(gameMode, c.mode);
+        } else {
+            EXPECT_EQ(currentTags.resultDetails.value_or(""), c.outcome);
+            EXPECT_EQ(currentTags.result, c.result);
+            EXPECT_EQ(gameMode, ModeEndOfGame);
+        }
+    }
+}
+
+TEST_F(GameEndTest, DrawIsAgreedOnlyAfterTheEnginesOffer) {
+    StartGame(ModeMachineBlack);
+    OfferDraw();
+    EXPECT_EQ(wire.Take(firstEngine), "draw\n");
+    EXPECT_EQ(gameMode, ModeMachineBlack);
+
+    firstEngine.acceptsDrawOffers = false;
+    OfferDraw();
+    EXPECT_EQ(wire.Take(firstEngine), "");
+
+    firstEngine.drawOfferAge = 1;  // offered two of its moves ago
+    OfferDraw();
+    EXPECT_EQ(currentTags.resultDetails.value_or(""), "Draw agreed");
+    EXPECT_EQ(currentTags.result, ResultDraw);
+    EXPECT_EQ(firstEngine.drawOfferAge, 0);
+}
+
+TEST_F(GameEndTest, ResignAndAbort) {
+    StartGame(ModeMachineWhite);
+    Resign();
+    EXPECT_EQ(currentTags.result, ResultWhiteWins);
+    EXPECT_EQ(currentTags.resultDetails.value_or(""), "Black resigns");
+    StartGame(ModeMachineBlack);
+    Resign();
+    EXPECT_EQ(currentTags.resultDetails.value_or(""), "White resigns");
+    StartGame(ModeEditGame);
+    Resign();
+    EXPECT_FALSE(currentTags.resultDetails.has_value()) << "nobody to resign to";
+    AbortGame();
+    EXPECT_EQ(currentTags.result, ResultUnfinished);
+    EXPECT_EQ(currentTags.resultDetails.value_or(""), "Game aborted");
+}
+
+TEST_F(GameEndTest, ServerResultsPlayOnlyTheSoundsThatFit) {
+    appSettings.internetChessServerMode = true;
+    appSettings.soundIcsWin = "win";
+    appSettings.soundIcsLoss = "loss";
+    appSettings.soundIcsDraw = "draw";
+    appSettings.soundIcsUnfinished = "unfinished";
+    const std::tuple<GameMode, MoveKind, const char*> cases[] = {
+        {ModeIcsPlayingWhite, ResultWhiteWins, "win"},
+        {ModeIcsPlayingBlack, ResultWhiteWins, "loss"},
+        {ModeIcsObserving, ResultWhiteWins, nullptr},
+        {ModeIcsObserving, ResultDraw, "draw"},
+        {ModeIcsObserving, ResultUnfinished, "unfinished"},
+    };
+    for (const auto& [mode, result, sound] : cases) {
+        frontEnd.sounds.clear();
+        gameMode = mode;
+        GameEnds(result, "over", EndByIcs);
+        EXPECT_EQ(frontEnd.sounds.size(), sound ? 1u : 0u) << mode << " " << result;
+        if (sound && !frontEnd.sounds.empty()) {
+            EXPECT_EQ(frontEnd.sounds[0], sound);
+        }
+        EXPECT_EQ(gameMode, ModeIcsIdle);
+    }
+}
+
+TEST_F(GameEndTest, AnEngineClaimOnTheServerLeavesTheGameToTheServer) {
+    appSettings.internetChessServerMode = true;
+    gameMode = ModeIcsPlayingWhite;
+    GameEnds(ResultWhiteWins, "White mates", EndByEngine);
+    EXPECT_EQ(gameMode, ModeIcsPlayingWhite);
+    EXPECT_FALSE(currentTags.resultDetails.has_value());
+}
+
+TEST_F(GameEndTest, ExitSavesTheUnfinishedGameAndQuitsTheEngines) {
+    std::string path = ScratchDirectory() + "/unfinished.pgn";
+    appSettings.saveGameFile = path;
+    StartGame(ModeEditGame);
+    try {
+        ExitProgram(0);
+        FAIL() << "exit ends the program";
+    } catch (const ProgramEnded& ended) {
+        EXPECT_EQ(ended.status, 0);
+    }
+    EXPECT_EQ(CountOf(ReadFile(path), "[Event "), 1);
+    EXPECT_TRUE(wire.Stopped(firstEngine));
+    EXPECT_TRUE(wire.Stopped(secondEngine));
+    EXPECT_TRUE(ExitUnderWay());
+}
+
+TEST_F(GameEndTest, ExitAfterAResultDoesNotSaveTheGameAgain) {
+    std::string path = ScratchDirectory() + "/finished.pgn";
+    appSettings.saveGameFile = path;
+    StartGame(ModeMachineWhite);
+    GameEnds(ResultWhiteWins, "White mates", EndByEngine);
+    EXPECT_THROW(ExitProgram(3), ProgramEnded);
+    EXPECT_EQ(CountOf(ReadFile(path), "[Event "), 1);
+}
+
+TEST_F(GameEndTest, AnExitUnderWayIsNotStartedAgain) {
+    gameEnd.exitCount = 1;
+    ExitProgram(1);  // returns at once
+    EXPECT_FALSE(wire.Stopped(firstEngine));
+    EXPECT_THROW(ExitProgram(1), ProgramEnded) << "a third call ends the program at once";
+}
+
+}  // namespace
+}  // namespace pavlor::test
