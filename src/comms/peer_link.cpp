@@ -103,7 +103,7 @@ void InterruptChild(PeerLink* link) {
 int WriteToProcess(PeerLink* link, const char* data, int count, int& error) {
     error = 0;
     if (!link) {
-        if (count > 0) TheFrontEnd().ShowIcsOutput(std::string_view(data, count), false);
+        ShowIcsOutput(data, count, false);
         return count;
     }
     IgnoreBrokenPipeSignal();

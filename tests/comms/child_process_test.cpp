@@ -1,5 +1,6 @@
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -116,6 +117,8 @@ TEST_F(ChildProcessTest, ChildThatExitsAtOnceGivesEndOfFileAndIsReaped) {
     ASSERT_TRUE(loop.RunUntil([&] { return received.Ended(); }));
     EXPECT_EQ(received.endsOfFile, 1);
     EXPECT_TRUE(received.data.empty());
+    siginfo_t exited = {};
+    ASSERT_EQ(waitid(P_PID, pid, &exited, WEXITED | WNOWAIT), 0);  // gone, not yet reaped
     int error = 0;
     EXPECT_EQ(WriteToProcess(link, "quit\n", 5, error), -1) << "a dead child is an error, no crash";
     EXPECT_EQ(error, EPIPE);

@@ -17,10 +17,8 @@
 
 namespace {
 
-volatile sig_atomic_t interrupted = 0;
-
 void OnInterrupt(int) {
-    interrupted = 1;
+    (void)!write(1, "interrupted\n", 12);
 }
 
 void Put(int fd, const std::string& text) {
@@ -73,10 +71,6 @@ int main(int argc, char** argv) {
     char c;
     for (;;) {
         ssize_t n = read(0, &c, 1);
-        if (interrupted) {
-            interrupted = 0;
-            Put(1, "interrupted\n");
-        }
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return 0;
         if (c != '\n') {
