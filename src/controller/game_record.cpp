@@ -58,9 +58,20 @@ void WriteMoveText(char* out, size_t size, int fromFile, int fromRank, int toFil
         std::snprintf(out, size, "%c%c%c%c\n", fromF, fromR, toF, toR);
 }
 
+// A promotion given without a letter is played as a queen; its SAN names the queen, so that the
+// game text reads back (and reads elsewhere) as the move that was played.
+char SanPromotionLetter(const BoardSquares& board, int fromFile, int fromRank, int toRank,
+                        char promoChar) {
+    if ((promoChar != 0 && promoChar != 'x') || fromRank == DropRank) return promoChar;
+    PieceCode piece = board[fromRank][fromFile];
+    bool promotes = (piece == WhitePawn && toRank == 7) || (piece == BlackPawn && toRank == 0);
+    return promotes ? 'q' : promoChar;
+}
+
 void WriteSanText(int ply, int fromFile, int fromRank, int toFile, int toRank, char promoChar) {
     char san[16] = {};
     BoardSquares before = gameRecord.positions[ply];
+    promoChar = SanPromotionLetter(before, fromFile, fromRank, toRank, promoChar);
     MoveToSan(before, RuleFlagsForPly(ply), EpAnyFile, fromRank, fromFile, toRank, toFile,
               promoChar, san);
     BoardSquares after = gameRecord.positions[ply + 1];

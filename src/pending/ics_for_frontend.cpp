@@ -1,6 +1,8 @@
 // Temporary: the chess-server client is not written yet.
 #include <cerrno>
+#include <cstring>
 
+#include "comms/peer_link.h"
 #include "frontend/command_table.h"
 #include "ics/connection.h"
 #include "ics/output_parser.h"
@@ -14,7 +16,11 @@ InputWatch* icsInput = nullptr;
 int ConnectToIcs() {
     return ENOSYS;
 }
-void IcsSend(const char*) {}
+// As the server link will: with no connection the text goes to the ICS window.
+void IcsSend(const char* text) {
+    int error = 0;
+    WriteToProcess(icsConnection, text, static_cast<int>(std::strlen(text)), error);
+}
 void IcsKeyboardRelay(InputWatch*, void*, char*, int, int) {}
 void IcsOutputParser(InputWatch*, void*, char*, int, int) {}
 void ZippySetup() {}
