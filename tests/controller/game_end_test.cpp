@@ -60,9 +60,7 @@ TEST_F(GameEndTest, EnginesNotKeptRunningAreQuitUnlessTheGameIsUnfinished) {
         {ResultUnfinished, "Game aborted", false},
     };
     for (const WindDownCase& c : cases) {
-        ResetPlayState();
-        wire.Reconnect(firstEngine);
-        wire.Reconnect(secondEngine);
+        Restart();
         firstEngine.keepRunning = false;
         StartGame(ModeMachineBlack);
         GameEnds(c.result, c.details, EndByUser);
@@ -156,7 +154,7 @@ TEST_F(GameEndTest, CallFlagNeedsTheOpponentsFlag) {
         {ModeMachineBlack, false, true, "White wins on time", ResultWhiteWins},
     };
     for (const FlagCase& c : cases) {
-        ResetPlayState();
+        Restart();
         frontEnd.errors.clear();
         StartGame(c.mode);
         controller.whiteFlagFell = c.whiteFell;

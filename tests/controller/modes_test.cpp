@@ -105,9 +105,7 @@ TEST_F(ModesTest, MachineWhiteTellsTheEngineWhatItNeeds) {
         {true, 0, false, nullptr},
     };
     for (const TakeOverCase& c : cases) {
-        ResetPlayState();
-        wire.Reconnect(firstEngine);
-        wire.Reconnect(secondEngine);
+        Restart();
         firstEngine.wantsNames = c.wantsNames;
         firstEngine.timeMode = c.timeMode;
         firstEngine.wantsColors = c.wantsColors;
@@ -162,9 +160,7 @@ TEST_F(ModesTest, RefusalsKeepTheGame) {
     };
     const char* moves[] = {"e2e4", "e7e5"};
     for (const RefusalCase& c : cases) {
-        ResetPlayState();
-        wire.Reconnect(firstEngine);
-        wire.Reconnect(secondEngine);
+        Restart();
         gameMode = ModeEditGame;
         for (int i = 0; i < c.plies; ++i) PlayMoves({moves[i]});
         gameMode = c.mode;

@@ -42,12 +42,17 @@ EngineWire::EngineWire() : standIn{nullptr, nullptr} {
 }
 
 EngineWire::~EngineWire() {
-    for (EngineState* engine : {&firstEngine, &secondEngine}) {
-        if (Index(engine->process) >= 0) delete engine->process;
-        engine->process = nullptr;
-    }
+    Release();
     SetEngineTransport(nullptr);
     activeWire = nullptr;
+}
+
+void EngineWire::Release() {
+    for (EngineState* engine : {&firstEngine, &secondEngine}) {
+        if (Index(engine->process) < 0) continue;
+        delete engine->process;
+        engine->process = nullptr;
+    }
 }
 
 int EngineWire::Index(const PeerLink* process) const {
@@ -117,6 +122,11 @@ void ResetPlayState() {
 }
 
 PlayTest::PlayTest() {
+    Restart();
+}
+
+void PlayTest::Restart() {
+    wire.Release();
     ResetPlayState();
     wire.Reconnect(firstEngine);
     wire.Reconnect(secondEngine);

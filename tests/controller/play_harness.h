@@ -45,6 +45,8 @@ class EngineWire {
     // What was sent since the last Take, and forget it.
     std::string Take(const EngineState& engine);
     void Clear();
+    // The stand-ins still held by the engines are given up.
+    void Release();
     // A process again for an engine whose process was stopped.
     void Reconnect(EngineState& engine);
     bool Stopped(const EngineState& engine) const;
@@ -64,6 +66,8 @@ class PlayTest : public ::testing::Test {
   protected:
     PlayTest();
     ~PlayTest() override;
+    // A clean program state again within one test (for tables of cases).
+    void Restart();
 
     PlayFrontEnd frontEnd;
     EngineWire wire;
