@@ -21,6 +21,9 @@ class CommsTest : public ::testing::Test {
     MainLoopFrontEnd loop;
     std::vector<PeerLink*> links;  // killed at the end unless a test took them out
 
+    // The tests' own writes into pipes must fail as the program's do, not end the test program.
+    CommsTest() { IgnoreBrokenPipeSignal(); }
+
     void TearDown() override {
         UnwatchAllInputs();
         for (PeerLink* link : links) KillChildProcess(link, true);
