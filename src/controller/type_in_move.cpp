@@ -47,7 +47,11 @@ void TypeInMove(const char* text) {
     std::string typed = std::string(text ? text : "").substr(0, TypedTextLimit);
     ParsedMove move;
     if (!ParseMoveText(typed.c_str(), PlyOfTypedMove(), move)) {
-        ShowMoveError("Could not parse move");
+        // A move that was read but is not legal gets the board's own refusal, which says so.
+        if (move.kind == IllegalMove)
+            UserMove(move.fromFile, move.fromRank, move.toFile, move.toRank, move.promoChar);
+        else
+            ShowMoveError("Could not parse move");
         return;
     }
     if (gameMode != ModeTraining) gameRecord.forwardMost = gameRecord.currentPly;

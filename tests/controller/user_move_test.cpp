@@ -352,6 +352,9 @@ TEST_F(UserMoveTest, TypedMovesAtAnEarlierPositionReplaceTheRest) {
     EXPECT_STREQ(SanTextAt(0), "e4");
     TypeInMove("Qxf7");
     EXPECT_EQ(Message(), "Could not parse move");
+    TypeInMove("e7e4");
+    EXPECT_EQ(Message(), "Illegal move");
+    EXPECT_EQ(gameRecord.forwardMost, 1);
     gameMode = ModeMachineBlack;
     gameRecord.currentPly = 0;
     TypeInMove("e4");

@@ -1,0 +1,130 @@
+// pavlor-cli driven through standard input, as a script or a user would.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/cli_runner.h"
+
+namespace pavlor {
+namespace {
+
+using test::CliRun;
+using test::RunCli;
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The diagrams are separated by blank lines; the last one shown.
+std::string LastDiagram(const std::string& output) {
+    size_t end = output.rfind("\n\n");
+    if (end == std::string::npos) return "";
+    size_t start = output.rfind("\n\n", end - 1);
+    return output.substr(start == std::string::npos ? 0 : start + 2, end + 1 - (start + 2));
+}
+
+TEST(CliSession, TypedMovesPlayAGameToMate) {
+    const std::string script =
+        "e4\n"    // SAN
+        "d7d5\n"  // coordinates
+        "exd5\nc6\ndxc6\nNf6\ncxb7\ne7e6\n"
+        "bxa8=Q\n"  // promotion, capturing
+        "Bc5\nNf3\n"
+        "O-O\n"  // Black castles
+        "Bc4\n"
+        "d8d1\n"  // the queen cannot get through
+        "h6\n"
+        "O-O\n"  // White castles
+        ":Reset Game\n"
+        "f3\ne5\ng4\nQh4\n"
+        "a3\n";  // nothing is played after the mate
+    CliRun run = RunCli({"-ncp", "-board"}, script, test::FreshDirectory("session"));
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(Contains(run.errors, "5. bxa8=Q\n")) << run.errors;
+    EXPECT_TRUE(Contains(run.errors, "6... O-O\n")) << run.errors;
+    EXPECT_TRUE(Contains(run.errors, "Illegal move\n")) << run.errors;
+    EXPECT_TRUE(Contains(run.errors, "8. O-O\n")) << run.errors;
+    EXPECT_TRUE(Contains(run.errors, "2... Qh4# {Black mates} 0-1\n")) << run.errors;
+    EXPECT_FALSE(Contains(run.errors, "3. a3")) << run.errors;
+    EXPECT_FALSE(Contains(run.errors, "Fatal")) << run.errors;
+
+    // The diagram after White's castling: queen on a8, both kings castled.
+    const std::string castled =
+        "Q n b q . r k .\n"
+        "p . . . . p p .\n"
+        ". . . . p n . p\n"
+        ". . b . . . . .\n"
+        ". . B . . . . .\n"
+        ". . . . . N . .\n"
+        "P P P P . P P P\n"
+        "R N B Q . R K .\n";
+    EXPECT_TRUE(Contains(run.output, castled + "\n")) << run.output;
+    EXPECT_EQ(LastDiagram(run.output),
+              "r n b . k b n r\n"
+              "p p p p . p p p\n"
+              ". . . . . . . .\n"
+              ". . . . p . . .\n"
+              ". . . . . . P q\n"
+              ". . . . . P . .\n"
+              "P P P P P . . P\n"
+              "R N B Q K B N R\n");
+}
+
+TEST(CliSession, EndOfInputIsExit) {
+    CliRun run = RunCli({"-ncp"}, "", test::FreshDirectory("empty"));
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.output, "");
+}
+
+TEST(CliSession, CommandsAreFoundByTheirMenuNames) {
+    CliRun run = RunCli({"-ncp", "-board"}, "e4\n:flip view\n:No Such Command 3\n:EXIT\ne5\n",
+                        test::FreshDirectory("commands"));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(Contains(run.errors, "Error: Unknown command \"No Such Command 3\"")) << run.errors;
+    EXPECT_FALSE(Contains(run.errors, "e5")) << run.errors;
+    // Flipped: White's side on top.
+    EXPECT_EQ(LastDiagram(run.output).substr(0, 16), "R N B K Q B N R\n");
+}
+
+struct BadStart {
+    std::vector<std::string> arguments;
+    const char* message;
+    int status;
+};
+
+TEST(CliSession, StartUpFailuresEndWithTheirCaptionAndStatus) {
+    const BadStart cases[] = {
+        {{"-ncp", "-tc", "abc"}, "Fatal Error: bad timeControl option abc", 2},
+        {{"-ncp", "-initialMode", "Analyse"}, "Fatal Error: Unknown initialMode Analyse", 2},
+        {{"-ncp", "-initialMode", "AnalyzeFile"},
+         "Fatal Error: AnalyzeFile mode requires a game file",
+         1},
+        {{"-ncp", "-mm"}, "Fatal Error: Can't have a match with no chess programs", 2},
+        {{"-ncp", "-variant", "kriegspiel"},
+         "Fatal Error: Variant kriegspiel supported only in ICS mode",
+         2},
+    };
+    for (const BadStart& c : cases) {
+        CliRun run = RunCli(c.arguments, "", test::FreshDirectory("bad"));
+        EXPECT_EQ(run.status, c.status) << c.message << "\n" << run.errors;
+        EXPECT_TRUE(Contains(run.errors, c.message)) << run.errors;
+    }
+}
+
+TEST(CliSession, TheSettingsFileIsNotRewrittenOnExit) {
+    std::string directory = test::FreshDirectory("settings");
+    std::string settings = directory + "/mine.ini";
+    const std::string content = "; my own settings\n/ncp\n";
+    std::ofstream(settings) << content;
+    CliRun run = RunCli({"-settingsFile", settings, "-ncp"}, "e4\n", directory);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    std::ifstream in(settings);
+    std::stringstream after;
+    after << in.rdbuf();
+    EXPECT_EQ(after.str(), content);
+}
+
+}  // namespace
+}  // namespace pavlor
