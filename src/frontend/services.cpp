@@ -99,6 +99,7 @@ void ShowFatalError(std::string_view message, int errorCode, int exitStatus) {
     const char* caption = exitStatus != 0 ? "Fatal Error" : "Exiting";
     std::string text = ErrorBoxText(message, errorCode);
     DebugLog("%s: %s\n", caption, text.c_str());
+    installed->NoteFatalError(caption, text);
     if (appSettings.popupExitMessage) installed->ShowFatalBox(caption, text, exitStatus != 0);
     ExitProgram(exitStatus);
 }

@@ -154,6 +154,8 @@ class FrontEnd {
     // A front end without a main window keeps the settings file as the user wrote it on exit;
     // an explicit save still writes it.
     virtual bool SavesSettingsOnExit() const { return true; }
+    // Every fatal error, whether or not a box is shown for it (a terminal reports them all).
+    virtual void NoteFatalError(std::string_view /*caption*/, std::string_view /*text*/) {}
 };
 
 // Installs the front end (not owned). Without one, a silent default is used.

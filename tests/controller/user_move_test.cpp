@@ -239,6 +239,23 @@ TEST_F(UserMoveTest, OnTheServerTheOpponentsTurnStoresAPremove) {
     EXPECT_EQ(Message(), "It is Black's turn");
 }
 
+TEST_F(UserMoveTest, ThePremoveIsPlayedWhenTheUsersTurnComes) {
+    appSettings.internetChessServerMode = true;
+    gameMode = ModeIcsPlayingWhite;
+    Play({"e2e4"});
+    Move("g1f3");
+    ASSERT_TRUE(premovePending);
+    SetPremoveHighlight(6, 0, 5, 2);
+    Play({"e7e5"});  // the opponent's move arrives
+    SendPendingPremove();
+    EXPECT_FALSE(premovePending);
+    EXPECT_EQ(PremoveHighlight().fromX, -1);
+    EXPECT_STREQ(SanTextAt(2), "Nf3");
+    EXPECT_EQ(frontEnd.icsOutput.back(), "g1f3\n");
+    SendPendingPremove();  // nothing stored: nothing sent
+    EXPECT_EQ(gameRecord.forwardMost, 3);
+}
+
 TEST_F(UserMoveTest, ServerMovesAreSentInItsNotation) {
     appSettings.internetChessServerMode = true;
     gameMode = ModeIcsPlayingWhite;

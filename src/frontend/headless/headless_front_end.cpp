@@ -44,7 +44,7 @@ void HeadlessFrontEnd::ShowErrorBox(std::string_view text) {
     PrintLine("Error: ", text);
 }
 
-void HeadlessFrontEnd::ShowFatalBox(std::string_view caption, std::string_view text, bool) {
+void HeadlessFrontEnd::NoteFatalError(std::string_view caption, std::string_view text) {
     PrintLine(std::string(caption) + ": ", text);
 }
 

@@ -23,7 +23,7 @@ class HeadlessFrontEnd : public FrontEnd {
 
     void DrawMessageLine(std::string_view line) override;
     void ShowErrorBox(std::string_view text) override;
-    void ShowFatalBox(std::string_view caption, std::string_view text, bool isError) override;
+    void NoteFatalError(std::string_view caption, std::string_view text) override;
     void ShowInformationBox(std::string_view text) override;
     void DrawBoard(bool full, const BoardSquares& board) override;
     void FlipStateChanged(bool flipped) override;
