@@ -2,6 +2,7 @@
 // answer each case as an engine user would see it, without hanging.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 
 #include "comms/input_watch.h"
@@ -197,6 +198,66 @@ TEST_F(EngineProcessTest, AReadErrorEndsTheProgramWithItsCode) {
               0u)
         << frontEnd.fatals[0];
     EXPECT_EQ(firstEngine.input, nullptr);
+}
+
+}  // namespace
+}  // namespace pavlor::test
+
+namespace pavlor::test {
+namespace {
+
+TEST_F(EngineProcessTest, TheFirstEngineIsStartedOnDemandWithTheGameSoFar) {
+    engine = MakeScriptedEngine("");
+    firstEngine.command = engine.command;
+    ParseTimeControlText("5", -1, 40);
+    PlayMoves({"e2e4", "e7e5"});
+    EnsureFirstEngine();
+    ASSERT_TRUE(engine.WaitForReceived(frontEnd, "e7e5"));
+    EXPECT_EQ(engine.Received(),
+              "vexil\nprotover 2\nnew\nrandom\nlevel 40 5 0\nhard\nforce\n"
+              "e2e4\ne7e5\n");
+    PeerLink* running = firstEngine.process;
+    EnsureFirstEngine();
+    EXPECT_EQ(firstEngine.process, running);
+}
+
+TEST_F(EngineProcessTest, WithoutEnginesNothingIsStarted) {
+    appSettings.noChessProgram = true;
+    firstEngine.command = "/nonexistent/engine";
+    EnsureFirstEngine();
+    StartEngine(secondEngine);
+    EXPECT_EQ(firstEngine.process, nullptr);
+    EXPECT_EQ(secondEngine.process, nullptr);
+    EXPECT_TRUE(frontEnd.fatals.empty());
+}
+
+// A remote shell that notes how it was called and then behaves as a silent engine.
+std::string FakeRemoteShell(const std::string& dir) {
+    std::string path = dir + "/rsh";
+    WriteFile(path, "#!/bin/sh\necho \"$@\" > " + dir + "/arguments\nexec cat > /dev/null\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+}
+
+TEST_F(EngineProcessTest, ARemoteEngineRunsThroughTheUsersRemoteShell) {
+    std::string dir = ScratchDirectory();
+    appSettings.remoteShell = FakeRemoteShell(dir);
+    firstEngine.host = "box";
+    firstEngine.command = "phalanx -c";
+    StartEngine(firstEngine);
+    ASSERT_TRUE(frontEnd.RunUntil([&] { return !ReadFile(dir + "/arguments").empty(); }));
+    EXPECT_EQ(ReadFile(dir + "/arguments"), "box phalanx -c\n");
+}
+
+TEST_F(EngineProcessTest, TheRemoteUserIsNamedWhenGiven) {
+    std::string dir = ScratchDirectory();
+    appSettings.remoteShell = FakeRemoteShell(dir);
+    appSettings.remoteUser = "guest";
+    secondEngine.host = "box";
+    secondEngine.command = "phalanx";
+    StartEngine(secondEngine);
+    ASSERT_TRUE(frontEnd.RunUntil([&] { return !ReadFile(dir + "/arguments").empty(); }));
+    EXPECT_EQ(ReadFile(dir + "/arguments"), "-l guest box phalanx\n");
 }
 
 }  // namespace
