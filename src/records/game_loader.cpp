@@ -312,6 +312,17 @@ bool SetUpFromFen() {
     return true;
 }
 
+// Server games name their variant in the event ("rated wild 22 game"). Only such a name
+// counts: a tournament called "Moscow4" or "Frankfurt" is no variant game.
+bool EventNamesVariant() {
+    if (!currentTags.event) return false;
+    const char* event = currentTags.event->c_str();
+    if (FindTextNoCase(event, "wild")) return true;
+    for (int v = VariantWildCastle; v < VariantUnknown; ++v)
+        if (FindTextNoCase(event, VariantName(static_cast<ChessVariant>(v)))) return true;
+    return false;
+}
+
 // The tag block and the comments around it; false after a bad FEN.
 bool ReadTags(bool listingGame) {
     int stored = 0;
@@ -334,9 +345,8 @@ bool ReadTags(bool listingGame) {
         HideTagsWindow();
         return true;
     }
-    if (currentTags.variant == VariantNormal)
-        currentTags.variant =
-            VariantFromName(currentTags.event ? currentTags.event->c_str() : nullptr);
+    if (currentTags.variant == VariantNormal && EventNamesVariant())
+        currentTags.variant = VariantFromName(currentTags.event->c_str());
     if (!controller.matchInProgress) ShowTags(TagsText(currentTags));
     return true;
 }

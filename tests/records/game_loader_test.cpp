@@ -274,7 +274,7 @@ TEST_F(GameLoaderTest, AOneGameFileIsLoadedAtOnce) {
     ASSERT_TRUE(OpenAndLoadGame(path.c_str(), 0, "one", true));
     EXPECT_FALSE(gameListWindow.gameListUp);
     EXPECT_EQ(MovesLine(), "f2f3 e7e5 g2g4 d8h4");
-    EXPECT_EQ(Comment(4), "two\nlines\n") << "line ends inside a comment lose their CR";
+    EXPECT_EQ(Comment(3), "two\nlines\n") << "line ends inside a comment lose their CR";
 }
 
 TEST_F(GameLoaderTest, ReplayStepsOnTheTimer) {
@@ -289,6 +289,39 @@ TEST_F(GameLoaderTest, ReplayStepsOnTheTimer) {
     EXPECT_EQ(gameRecord.currentPly, 4);
     EXPECT_EQ(gameMode, ModeEditGame);
 }
+
+}  // namespace
+}  // namespace pavlor::test
+
+namespace pavlor::test {
+namespace {
+
+struct EventCase {
+    const char* event;
+    ChessVariant variant;
+};
+
+class VariantFromEvent : public GameLoaderTest, public ::testing::WithParamInterface<EventCase> {};
+
+TEST_P(VariantFromEvent, OnlyAVariantNameCounts) {
+    std::string game = std::string("[Event \"") + GetParam().event +
+                       "\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. O-O *\n";
+    std::string path = WriteScratch("event.pgn", game);
+    ASSERT_TRUE(Load(path)) << LastError();
+    EXPECT_EQ(currentTags.variant, GetParam().variant);
+    if (GetParam().variant == VariantNormal) {
+        EXPECT_TRUE(ui.errors.empty()) << LastError();
+        EXPECT_EQ(Moves().size(), 7u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, VariantFromEvent,
+                         ::testing::Values(EventCase{"Moscow4", VariantNormal},
+                                           EventCase{"Frankfurt Open", VariantNormal},
+                                           EventCase{"Unknown event", VariantNormal},
+                                           EventCase{"ICS rated crazyhouse game",
+                                                     VariantCrazyhouse},
+                                           EventCase{"ICS unrated wild 3 game", VariantNoCastle}));
 
 }  // namespace
 }  // namespace pavlor::test
