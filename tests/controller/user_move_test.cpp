@@ -128,7 +128,6 @@ TEST_F(UserMoveTest, RefusedMovesLeaveTheRecordAlone) {
     Move("e7e5");
     EXPECT_EQ(Message(), "It is White's turn");
     Move("e2e2");  // back on its square
-    Move("e2x");   // dragged off the board
     UserMove(4, 1, OffBoard, OffBoard, 0);
     EXPECT_EQ(gameRecord.forwardMost, 0);
     gameMode = ModeMachineWhite;
