@@ -1,0 +1,315 @@
+// pavlor-cli sessions on standard input: play against engines (scripted and real), navigation,
+// take-backs and offers, as a user of the headless program meets them.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pavlor::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// pavlor-cli run in the test's scratch directory, standard input fed line by line, standard
+// error kept in a file that the test reads while the program runs.
+class Session {
+  public:
+    explicit Session(const std::vector<std::string>& arguments);
+    ~Session();
+    void Send(const std::string& line);
+    void CloseInput();
+    // Waits until standard error holds the text (that many times); false on a timeout or exit.
+    bool WaitFor(const std::string& text, int timeoutMs = 10000, int occurrences = 1);
+    // Ends the input and waits for the exit status (-1: killed after the timeout).
+    int Finish(int timeoutMs = 20000);
+    std::string Errors() const;
+
+  private:
+    bool HasExited();
+    std::string directory, errorsPath, outputPath;
+    pid_t pid = -1;
+    int toProgram = -1;
+    bool exited = false;
+    int exitStatus = -1;
+};
+
+std::string TestName() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name)
+        if (c == '/') c = '_';
+    return name;
+}
+std::string ScratchDirectory() {
+    static std::string current;
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / "pavlor-play-sessions" / TestName();
+    if (current != dir.string()) {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        current = dir.string();
+    }
+    return current;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string WriteFile(const std::string& name, const std::string& text) {
+    std::string path = ScratchDirectory() + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+// The engine command is given relative to the session's directory, where the double is linked.
+std::string ScriptedEngine(const std::string& name, const std::string& script) {
+    WriteFile(name + ".script", script);
+    std::filesystem::path link = ScratchDirectory() + "/scripted_engine";
+    if (!std::filesystem::exists(link))
+        std::filesystem::create_symlink(std::string(PAVLOR_PEERS_DIR) + "/scripted_engine", link);
+    return "./scripted_engine " + name + ".script " + name + ".received";
+}
+
+std::string Received(const std::string& name) {
+    return ReadFile(ScratchDirectory() + "/" + name + ".received");
+}
+
+// Line breaks and runs of blanks as one blank, none just inside braces: the moves as a reader
+// sees them, whatever the writer's line layout.
+std::string Flattened(const std::string& text) {
+    std::string flat;
+    for (char c : text) {
+        bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+        if (blank && (flat.empty() || flat.back() == ' ' || flat.back() == '{')) continue;
+        if (c == '}' && !flat.empty() && flat.back() == ' ') flat.pop_back();
+        flat += blank ? ' ' : c;
+    }
+    return flat;
+}
+
+int CountOf(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+Session::Session(const std::vector<std::string>& arguments) {
+    directory = ScratchDirectory();
+    errorsPath = directory + "/stderr.txt";
+    outputPath = directory + "/stdout.txt";
+    int input[2];
+    if (pipe(input) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+        dup2(input[0], 0);
+        close(input[0]);
+        close(input[1]);
+        FILE* out = std::fopen(outputPath.c_str(), "w");
+        FILE* err = std::fopen(errorsPath.c_str(), "w");
+        if (!out || !err || chdir(directory.c_str()) != 0) _exit(126);
+        dup2(fileno(out), 1);
+        dup2(fileno(err), 2);
+        std::string path = std::string(std::getenv("PATH") ? std::getenv("PATH") : "") +
+                           ":/usr/games:/usr/bin:/bin";
+        setenv("PATH", path.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", directory.c_str(), 1);
+        std::vector<char*> argv{const_cast<char*>(PAVLOR_CLI)};
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(PAVLOR_CLI, argv.data());
+        _exit(127);
+    }
+    close(input[0]);
+    toProgram = input[1];
+}
+
+Session::~Session() {
+    CloseInput();
+    if (pid > 0 && !exited) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+void Session::Send(const std::string& line) {
+    std::string text = line + "\n";
+    if (toProgram >= 0) (void)!write(toProgram, text.data(), text.size());
+}
+
+void Session::CloseInput() {
+    if (toProgram >= 0) close(toProgram);
+    toProgram = -1;
+}
+
+bool Session::WaitFor(const std::string& text, int timeoutMs, int occurrences) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Clock::now() < deadline) {
+        if (CountOf(Errors(), text) >= occurrences) return true;
+        if (HasExited()) return CountOf(Errors(), text) >= occurrences;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+bool Session::HasExited() {
+    if (exited) return true;
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) != pid) return false;
+    exited = true;
+    exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return true;
+}
+
+int Session::Finish(int timeoutMs) {
+    CloseInput();
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!HasExited()) {
+        if (Clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            exited = true;
+            return exitStatus = -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return exitStatus;
+}
+
+std::string Session::Errors() const {
+    return ReadFile(errorsPath);
+}
+
+// The replies of a cooperative engine: pongs and a finished feature list (no interrupts: the
+// double would not survive one).
+const char* const EngineBasics =
+    "on ping * => pong $1\n"
+    "on protover 2 => feature ping=1 setboard=1 sigint=0 done=1\n";
+
+TEST(PlaySession, EditingWithoutAnEngineKeepsTheCommentAndTheTruncatedLine) {
+    std::string saved = ScratchDirectory() + "/out.pgn";
+    Session session({"-ncp", "-sgf", saved});
+    for (const char* line : {"e4", "e5", "Nf3", "Nc6", ":Backward", ":Backward", ":Truncate Game",
+                             ":Edit Comment A quiet line", "d4", ":Revert", ":Retract Move",
+                             ":Move Now", ":Call Flag", ":Forward"})
+        session.Send(line);
+    EXPECT_EQ(session.Finish(), 0) << session.Errors();
+    EXPECT_NE(session.Errors().find("Error: You are not examining a game"), std::string::npos)
+        << session.Errors();
+    std::string pgn = Flattened(ReadFile(saved));
+    EXPECT_NE(pgn.find("1. e4 e5 {A quiet line} 2. d4 *"), std::string::npos) << pgn;
+    EXPECT_EQ(pgn.find("Nf3"), std::string::npos) << "the truncated moves are gone\n" << pgn;
+}
+
+TEST(PlaySession, TheEngineIsKeptInStepWithTakeBacksAndEditing) {
+    std::string engine = ScriptedEngine("engine", std::string(EngineBasics) +
+                                                      "on e2e4 => move e7e5\n"
+                                                      "on g1f3 => move b8c6\n");
+    Session session({"-fcp", engine});
+    session.Send("e4");
+    ASSERT_TRUE(session.WaitFor("1... e5")) << session.Errors();
+    session.Send("Nf3");
+    ASSERT_TRUE(session.WaitFor("2... Nc6")) << session.Errors();
+    session.Send(":Retract Move");
+    session.Send(":Edit Game");
+    session.Send(":Backward");
+    session.Send(":Backward");
+    session.Send(":Forward");
+    EXPECT_EQ(session.Finish(), 0) << session.Errors();
+    std::string received = Received("engine");
+    size_t remove = received.find("remove\n");
+    ASSERT_NE(remove, std::string::npos) << received;
+    EXPECT_NE(received.find("g1f3\n"), std::string::npos);
+    EXPECT_NE(received.find("force\nundo\nundo\ne2e4\n", remove), std::string::npos) << received;
+    EXPECT_TRUE(received.ends_with("quit\n")) << received;
+}
+
+TEST(PlaySession, AnEngineDrawOfferIsAgreedAndItsLateMoveUndone) {
+    // The engine offers a draw with its reply, and still sends a move after the game's end.
+    std::string engine = ScriptedEngine("engine", std::string(EngineBasics) +
+                                                      "on e2e4 => offer draw\\nmove e7e5\n"
+                                                      "on result* => move g8f6\n");
+    Session session({"-fcp", engine});
+    session.Send("e4");
+    ASSERT_TRUE(session.WaitFor("Machine offers a draw")) << session.Errors();
+    ASSERT_TRUE(session.WaitFor("1... e5")) << session.Errors();
+    session.Send(":Draw");
+    ASSERT_TRUE(session.WaitFor("{Draw agreed} 1/2-1/2")) << session.Errors();
+    EXPECT_EQ(session.Finish(), 0) << session.Errors();
+    std::string received = Received("engine");
+    size_t result = received.find("result 1/2-1/2 {Draw agreed}\nforce\nping ");
+    ASSERT_NE(result, std::string::npos) << received;
+    EXPECT_NE(received.find("undo\n", result), std::string::npos) << received;
+}
+
+TEST(PlaySession, TwoEnginesStartWithTheRightCommands) {
+    std::string first = ScriptedEngine("first", std::string(EngineBasics) + "on go => resign\n");
+    std::string second = ScriptedEngine("second", EngineBasics);
+    Session session({"-fcp", first, "-scp", second, "-tc", "1", "-mps", "40"});
+    session.Send(":Two Machines");
+    ASSERT_TRUE(session.WaitFor("{White resigns} 0-1", 20000)) << session.Errors();
+    EXPECT_EQ(session.Finish(), 0) << session.Errors();
+    std::string toFirst = Received("first"), toSecond = Received("second");
+    EXPECT_NE(toFirst.find("computer\nblack\ntime 6000\notim 6000\nwhite\ngo\n"), std::string::npos)
+        << toFirst;
+    EXPECT_NE(toSecond.find("level 40 1 0\n"), std::string::npos) << toSecond;
+    EXPECT_NE(toSecond.find("force\ncomputer\n"), std::string::npos) << toSecond;
+    EXPECT_NE(toFirst.find("result 0-1 {White resigns}"), std::string::npos) << toFirst;
+    EXPECT_NE(toSecond.find("result 0-1 {White resigns}"), std::string::npos) << toSecond;
+}
+
+TEST(PlaySession, WhileTheEngineThinksTheUserMayOnlyHurryIt) {
+    std::string engine = ScriptedEngine("engine", EngineBasics);  // it never moves
+    Session session({"-fcp", engine});
+    for (const char* line : {":Machine Black", ":Machine White", ":Retract Move", ":Hint", ":Book",
+                             ":Two Machines", ":Move Now"})
+        session.Send(line);
+    EXPECT_EQ(session.Finish(), 0) << session.Errors();
+    std::string errors = session.Errors();
+    EXPECT_NE(errors.find("Error: It is not Black's turn"), std::string::npos) << errors;
+    EXPECT_EQ(CountOf(errors, "Error: Wait until your turn, or select Move Now"), 2) << errors;
+    EXPECT_EQ(CountOf(errors, "Error: Wait until your turn"), 4) << errors;
+    std::string received = Received("engine");
+    EXPECT_EQ(CountOf(received, "\ngo\n"), 1) << received;
+    EXPECT_NE(received.find("\ngo\n?\n"), std::string::npos) << received;
+}
+
+TEST(PlaySession, TypedMovesAndPhalanxRepliesAlternate) {
+    std::string saved = ScratchDirectory() + "/game.pgn";
+    Session session({"-fcp", "phalanx", "-tc", "2", "-sgf", saved});
+    session.Send("e4");
+    ASSERT_TRUE(session.WaitFor("1... ", 20000)) << session.Errors();
+    session.Send("d4");
+    ASSERT_TRUE(session.WaitFor("2... ", 20000)) << session.Errors();
+    session.Send("Nc3");
+    ASSERT_TRUE(session.WaitFor("3... ", 20000)) << session.Errors();
+    EXPECT_EQ(session.Finish(), 0) << session.Errors();
+    EXPECT_EQ(session.Errors().find("Error"), std::string::npos) << session.Errors();
+    std::string pgn = Flattened(ReadFile(saved));
+    EXPECT_NE(pgn.find("[Black \"Phalanx"), std::string::npos) << pgn;
+    EXPECT_NE(pgn.find("1. e4 "), std::string::npos) << pgn;
+    EXPECT_NE(pgn.find(" 3. Nc3 "), std::string::npos) << pgn;
+}
+
+TEST(PlaySession, ATimeForfeitIsCalledForTheEngine) {
+    Session session({"-fcp", "phalanx", "-tc", "0:02", "-inc", "0", "-autoCallFlag", "true"});
+    session.Send(":Machine White");
+    ASSERT_TRUE(session.WaitFor("{White wins on time} 1-0", 20000)) << session.Errors();
+    EXPECT_EQ(session.Finish(), 0) << session.Errors();
+}
+
+}  // namespace
+}  // namespace pavlor::test
