@@ -258,11 +258,7 @@ void EngineInputReceived(InputWatch* source, void* userData, char* data, int cou
     ProcessEngineLine(line, engine);
 }
 
-}  // namespace pavlor
-
 // --- Feature negotiation ---------------------------------------------------------------------
-
-namespace pavlor {
 
 namespace {
 
