@@ -35,16 +35,17 @@ TEST(CliSession, TypedMovesPlayAGameToMate) {
         "O-O\n"  // Black castles
         "Bc4\n"
         "d8d1\n"  // the queen cannot get through
+        "d8d1\n"  // and is told so again
         "h6\n"
         "O-O\n"  // White castles
         ":Reset Game\n"
         "f3\ne5\ng4\nQh4\n"
-        "a3\n";  // nothing is played after the mate
+        "a3\n";  // nothing is played after the mate: White is mated
     CliRun run = RunCli({"-ncp", "-board"}, script, test::FreshDirectory("session"));
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_TRUE(Contains(run.errors, "5. bxa8=Q\n")) << run.errors;
     EXPECT_TRUE(Contains(run.errors, "6... O-O\n")) << run.errors;
-    EXPECT_TRUE(Contains(run.errors, "Illegal move\n")) << run.errors;
+    EXPECT_TRUE(Contains(run.errors, "Illegal move\nIllegal move\n")) << run.errors;
     EXPECT_TRUE(Contains(run.errors, "8. O-O\n")) << run.errors;
     EXPECT_TRUE(Contains(run.errors, "2... Qh4# {Black mates} 0-1\n")) << run.errors;
     EXPECT_FALSE(Contains(run.errors, "3. a3")) << run.errors;

@@ -34,8 +34,9 @@ void HeadlessFrontEnd::PrintLine(std::string_view prefix, std::string_view text)
 }
 
 void HeadlessFrontEnd::DrawMessageLine(std::string_view line) {
-    if (line.empty() || line == lastMessage) return;
+    if (line == lastMessage) return;
     lastMessage = line;
+    if (line.empty()) return;
     PrintLine("", line);
 }
 
@@ -83,8 +84,14 @@ void HeadlessFrontEnd::RunOnMainThread(const std::function<void()>& work) {
     loop.RunOnMainThread(work);
 }
 
+// A repeated line is shown again when it answers a new line of input (two illegal moves in a row).
 void HeadlessFrontEnd::RunTypedInput(const std::function<void()>& work) {
-    loop.RunOnMainThread(work, true);
+    loop.RunOnMainThread(
+        [&] {
+            lastMessage.clear();
+            work();
+        },
+        true);
 }
 
 // The back end has wound down (engines told to quit, links closed). Reader threads may still be
