@@ -111,6 +111,12 @@ class FrontEnd {
                                 std::string& /*path*/) {
         return false;
     }
+    // The open dialog with its "Index number:" field; false when cancelled. index is 0 when the
+    // field was left empty.
+    virtual bool ChooseOpenFile(std::string_view /*title*/, std::string_view /*defaultExtension*/,
+                                std::string& /*path*/, int& /*index*/) {
+        return false;
+    }
 
     // Hand-over from a reader thread: run work on the main thread and return when it is done.
     virtual void RunOnMainThread(const std::function<void()>& work) { work(); }

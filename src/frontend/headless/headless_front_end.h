@@ -35,6 +35,19 @@ class HeadlessFrontEnd : public FrontEnd {
     bool HasMainWindow() const override { return true; }
     bool SavesSettingsOnExit() const override { return false; }
 
+    // An in-process clipboard: copy and paste work within one run.
+    bool SetClipboardText(std::string_view text) override {
+        clipboardText.assign(text);
+        clipboardHasText = true;
+        return true;
+    }
+    bool GetClipboardText(std::string& text) override {
+        text = clipboardText;
+        return clipboardHasText;
+    }
+    std::string clipboardText;
+    bool clipboardHasText = false;
+
     // Typed input: held back while an engine is being waited for at start-up.
     void RunTypedInput(const std::function<void()>& work);
 
