@@ -23,6 +23,7 @@ ControllerState controller;
 
 void ResetControllerForTest() {
     gameRecord = GameRecord{};
+    gameRecord.positions[0] = standardStartPosition;
     controller = ControllerState{};
 }
 

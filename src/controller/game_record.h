@@ -60,7 +60,6 @@ struct ControllerState {
     int coachMode = 0;
     bool matchInProgress = false;
     int matchGameNumber = 0;
-    bool flipped = false;  // the display's flip state
     std::string versionText;
     int searchTimeSeconds = 0;
 };
@@ -79,7 +78,8 @@ inline bool IsIcsGameMode(GameMode m) {
     return m >= ModeIcsPlayingWhite;
 }
 
-// Puts the record and the controller state back to the program's start values (tests).
+// Puts the record (the start position at ply 0) and the controller state back to the program's
+// start values (tests).
 void ResetControllerForTest();
 
 // Reads "m" or "m:s" into the clock's base time; a negative increment means periods of
