@@ -331,6 +331,14 @@ TEST_F(EngineOutputTest, AHintAskedForIsShownInSan) {
     EXPECT_FALSE(controller.hintPending);
 }
 
+TEST_F(EngineOutputTest, AHintInPhalanxsLongFormIsUnderstood) {
+    PlayMoves({"e2e4", "d7d5"});
+    gameMode = ModeMachineBlack;
+    controller.hintPending = true;
+    Line("Hint: e4xd5  ");
+    EXPECT_EQ(frontEnd.informations, (std::vector<std::string>{"Hint: exd5"}));
+}
+
 TEST_F(EngineOutputTest, AnIllegalHintIsReported) {
     UserPlayedE4();
     controller.hintPending = true;
