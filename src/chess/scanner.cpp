@@ -25,6 +25,7 @@ void ClearInput(ScanInput& in) {
     in.exhausted = true;
     in.atLineStart = true;
     in.discardingComment = false;
+    in.afterTagOrComment = false;
 }
 
 void StartText(ScanInput& in, const char* text, std::size_t length) {
@@ -97,10 +98,11 @@ bool IsOverlongComment(const ScanInput& in) {
 }
 
 // The next match in the input, after the text that gives no token; RuleNone at the end.
-RuleMatch MatchToken(ScanInput& in) {
+RuleMatch MatchToken(ScanInput& in, bool structureOnly) {
     for (;;) {
         if (in.pos == in.end && !Refill(in)) return {};
-        TokenSearch found = FindToken(in.buffer.data() + in.pos, in.end - in.pos, in.atLineStart);
+        TokenSearch found =
+            FindToken(in.buffer.data() + in.pos, in.end - in.pos, in.atLineStart, structureOnly);
         in.pos += found.start;
         in.atLineStart = found.atLineStart;
         if (found.match.rule == RuleNone) continue;
@@ -191,16 +193,17 @@ MoveKind ReturnEndOfInput() {
     return EndOfInput;
 }
 
-MoveKind NextTokenOf(ScanInput& in) {
+MoveKind NextTokenOf(ScanInput& in, bool structureOnly) {
     for (;;) {
         DiscardCommentRest(in);
-        RuleMatch m = MatchToken(in);
+        RuleMatch m = MatchToken(in, structureOnly && !in.afterTagOrComment);
         if (m.rule == RuleNone) return ReturnEndOfInput();
         const unsigned char* s = in.buffer.data() + in.pos;
         long start = in.bufferOffset + static_cast<long>(in.pos);
         in.pos += m.length;
         in.atLineStart = s[m.length - 1] == '\n';
         if (IsSkippedRule(m.rule, s, m.length)) continue;
+        in.afterTagOrComment = m.rule == RuleTag || TokenOfRule(m.rule, s) == Comment;
         in.tokenOffset = start;
         SetTokenText(s, m.length);
         if (IsMoveRule(m.rule)) {
@@ -243,7 +246,11 @@ void ScanFromString(const char* text) {
 }
 
 MoveKind NextGameToken() {
-    return NextTokenOf(scanner.input);
+    return NextTokenOf(scanner.input, false);
+}
+
+MoveKind NextStructureToken() {
+    return NextTokenOf(scanner.input, true);
 }
 
 MoveKind ScanMoveText(int ply, std::string_view text) {
@@ -251,7 +258,7 @@ MoveKind ScanMoveText(int ply, std::string_view text) {
     scanner.scanPly = ply;
     ClearInput(moveTextInput);
     StartText(moveTextInput, text.data(), text.size());
-    MoveKind kind = NextTokenOf(moveTextInput);
+    MoveKind kind = NextTokenOf(moveTextInput, false);
     ClearInput(moveTextInput);
     scanner.scanPly = savedPly;
     return kind;

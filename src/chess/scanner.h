@@ -30,6 +30,7 @@ struct ScanInput {
     bool exhausted = true;  // nothing more can be read
     bool atLineStart = true;
     bool discardingComment = false;  // the rest of an overlong {comment} is being dropped
+    bool afterTagOrComment = false;  // the last token returned was a tag or a comment
 };
 
 struct ScannerState {
@@ -56,6 +57,9 @@ void ScanFromFile(std::FILE* file);
 void ScanFromString(const char* text);
 void ScanFromString(std::string_view text);
 MoveKind NextGameToken();
+// As NextGameToken, but moves and results are passed over, except for the token right after a
+// tag or a comment: what indexing a file needs, at a fraction of the cost.
+MoveKind NextStructureToken();
 // The first token of text at ply, on a temporary input; the current input is left as it was.
 MoveKind ScanMoveText(int ply, const char* text);
 MoveKind ScanMoveText(int ply, std::string_view text);

@@ -44,6 +44,8 @@ enum CharClass : std::uint16_t {
     kTagName = 1 << 10,
     kWord = 1 << 11,
     kDropPiece = 1 << 12,
+    kContinuesWord = 1 << 13,  // some rule may run on through it after a word
+    kPhraseStart = 1 << 14,    // a word starting with it may begin a phrase rule
 };
 
 constexpr bool Among(int c, const char* set) {
@@ -70,6 +72,8 @@ constexpr std::uint16_t ClassOf(int c) {
     if (digit || letter || Among(c, "_+#=-")) k |= kTagName;
     if (digit || letter || Among(c, "'-")) k |= kWord;
     if (Among(c, "PNBRQpnbrq")) k |= kDropPiece;
+    if (Among(c, "=()@.:/")) k |= kContinuesWord;
+    if (Among(c, "WwBbDdLlZz")) k |= kPhraseStart;
     return k;
 }
 
@@ -682,6 +686,8 @@ struct FirstByteTable {
     std::array<std::uint64_t, 256> lineStart{};
     // [at a line start][c]: no rule starts with c there.
     bool unmatched[2][256] = {};
+    // No rule starts with c in the middle of a line, and it is no newline.
+    bool skippedMidLine[256] = {};
     FirstByteTable() {
         for (std::size_t k = 0; k < kRuleCount; ++k) {
             for (int c = 1; c < 256; ++c) {
@@ -694,16 +700,12 @@ struct FirstByteTable {
             lineStart[c] |= anywhere[c];
             unmatched[0][c] = anywhere[c] == 0;
             unmatched[1][c] = lineStart[c] == 0;
+            skippedMidLine[c] = unmatched[0][c] && c != '\n';
         }
     }
 };
 
 const FirstByteTable kFirstBytes;
-
-// Characters after a word that some rule may run on through.
-bool ContinuesWord(int c) {
-    return c == '=' || c == '(' || c == ')' || c == '@' || c == '.' || c == ':' || c == '/';
-}
 
 // Words a rule may run on from into a phrase (White resigns, Draw agreed, loses on time, Zim ...).
 bool StartsPhrase(const Text& t, std::size_t w, int after) {
@@ -768,7 +770,9 @@ class WordMove {
         return RuleNone;
     }
 
-    int At(std::size_t i) const { return i < w_ ? s_[i] : -1; }
+    // Reading stops at the first character that does not fit, at the latest at s_[w_], the
+    // character after the word, which lies inside the window and fits no move.
+    int At(std::size_t i) const { return s_[i]; }
     bool Ends(std::size_t j) const { return j == w_; }
     std::size_t Sq(std::size_t i) const {
         return i != kFail && IsFile(At(i)) && IsRank(At(i + 1)) ? i + 2 : kFail;
@@ -812,12 +816,15 @@ ScanRule WordRule(const Text& t, std::size_t w) {
     return RuleWord;
 }
 
-bool QuickWord(const Text& t, RuleMatch& m) {
-    std::size_t w = 1;
-    while (IsWordChar(t[w])) ++w;
-    int after = t[w];
-    if (after < 0 || ContinuesWord(after) || StartsPhrase(t, w, after)) return false;
-    m = {WordRule(t, w), w};
+bool QuickWord(const Text& t, bool classify, RuleMatch& m) {
+    const unsigned char* s = t.data();
+    std::size_t n = t.size(), w = 1;
+    while (w < n && IsWordChar(s[w])) ++w;
+    if (w == n) return false;
+    int after = s[w];
+    if (Is(after, kContinuesWord)) return false;
+    if (Is(s[0], kPhraseStart) && StartsPhrase(t, w, after)) return false;
+    m = {classify ? WordRule(t, w) : RuleWord, w};
     return true;
 }
 
@@ -848,11 +855,11 @@ bool QuickBracket(const Text& t, RuleMatch& m) {
 }
 
 // The common tokens, decided from a few bytes; false leaves the choice to the whole rule set.
-bool QuickMatch(const Text& t, bool atLineStart, RuleMatch& m) {
+bool QuickMatch(const Text& t, bool atLineStart, bool classifyWords, RuleMatch& m) {
     int c0 = t[0];
     bool decided = false;
     if (Is(c0, kLetter)) {
-        decided = QuickWord(t, m);
+        decided = QuickWord(t, classifyWords, m);
     } else if (c0 >= '1' && c0 <= '9') {
         decided = QuickNumber(t, m);
     } else if (c0 == '{') {
@@ -885,7 +892,7 @@ RuleMatch LongestRuleMatchByRules(const unsigned char* text, std::size_t size, b
 RuleMatch LongestRuleMatch(const unsigned char* text, std::size_t size, bool atLineStart,
                            bool& needMore) {
     RuleMatch m;
-    if (QuickMatch(Text(text, size), atLineStart, m)) {
+    if (QuickMatch(Text(text, size), atLineStart, true, m)) {
         needMore = false;
         return m;
     }
@@ -905,24 +912,54 @@ bool IsSkippedRule(ScanRule rule, const unsigned char* text, std::size_t length)
     }
 }
 
-TokenSearch FindToken(const unsigned char* text, std::size_t size, bool atLineStart) {
+// The characters before the next one that starts a rule.
+std::size_t SkipUnmatched(const unsigned char* text, std::size_t size, bool& atLineStart) {
+    std::size_t i = 0;
+    if (atLineStart) {
+        while (i < size && kFirstBytes.unmatched[1][text[i]] && text[i] == '\n') ++i;
+        if (i < size && !kFirstBytes.unmatched[1][text[i]]) return i;
+    }
+    for (;;) {
+        while (i < size && kFirstBytes.skippedMidLine[text[i]]) ++i;
+        if (i == size || text[i] != '\n') break;
+        // Past a newline the line-start rules apply.
+        ++i;
+        while (i < size && text[i] == '\n') ++i;
+        if (i < size && !kFirstBytes.unmatched[1][text[i]]) {
+            atLineStart = true;
+            return i;
+        }
+    }
+    if (i > 0) atLineStart = text[i - 1] == '\n';
+    return i;
+}
+
+bool IsPlayRule(ScanRule rule) {
+    return rule >= RuleLongPieceMove && rule <= RuleUnfinishedScore;
+}
+
+TokenSearch FindToken(const unsigned char* text, std::size_t size, bool atLineStart,
+                      bool structureOnly) {
     TokenSearch found;
     std::size_t i = 0;
     for (;;) {
-        while (i < size && kFirstBytes.unmatched[atLineStart][text[i]]) {
-            atLineStart = text[i] == '\n';
-            ++i;
-        }
+        i += SkipUnmatched(text + i, size - i, atLineStart);
         found.start = i;
         found.atLineStart = atLineStart;
         if (i == size) {
             found.match = {};
             return found;
         }
-        found.match = LongestRuleMatch(text + i, size - i, atLineStart, found.needMore);
-        if (found.needMore) return found;
+        Text t(text + i, size - i);
+        if (!QuickMatch(t, atLineStart, !structureOnly, found.match)) {
+            found.match = LongestRuleMatchByRules(text + i, size - i, atLineStart, found.needMore);
+            if (found.needMore) return found;
+        }
         std::size_t length = found.match.length;
-        if (!IsSkippedRule(found.match.rule, text + i, length)) return found;
+        ScanRule rule = found.match.rule;
+        if (!IsSkippedRule(rule, text + i, length) && !(structureOnly && IsPlayRule(rule))) {
+            return found;
+        }
         i += length;
         atLineStart = text[i - 1] == '\n';
     }
