@@ -486,6 +486,9 @@ bool LoadGame(std::FILE* file, int number, const char* titleText, bool useList) 
         SelectInGameList(number);
         starts = 1;
     } else {
+        std::FILE* listed = gameListWindow.gameListFile;
+        if (listed && listed != file && listed != previous) CloseLoadedFile(listed);
+        gameListWindow.gameListFile = nullptr;
         DropGameList();
         if (!CanRewind(file)) {
             if (!SequentialReadAllowed(file, previous, number))

@@ -1,6 +1,5 @@
 #include "records/game_tags.h"
 
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -20,16 +19,23 @@ GameTags currentTags;
 
 namespace {
 
-bool IsTagNameChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("_+#=-", c) != nullptr;
+bool IsAsciiAlnum(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
+bool IsTagNameChar(char c) {
+    return IsAsciiAlnum(c) || c == '_' || c == '+' || c == '#' || c == '=' || c == '-';
+}
+
+char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// b is lower case.
 bool SameNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
+        if (AsciiLower(a[i]) != b[i]) return false;
     return true;
 }
 
@@ -50,38 +56,45 @@ MoveKind ResultFromText(const std::string& value) {
 }
 
 std::optional<std::string>* NamedTextField(std::string_view name, GameTags& info) {
-    if (SameNoCase(name, "Event")) return &info.event;
-    if (SameNoCase(name, "Site")) return &info.site;
-    if (SameNoCase(name, "Date")) return &info.date;
-    if (SameNoCase(name, "Round")) return &info.round;
-    if (SameNoCase(name, "White")) return &info.white;
-    if (SameNoCase(name, "Black")) return &info.black;
-    if (SameNoCase(name, "FEN")) return &info.fen;
-    return nullptr;
+    switch (name.size()) {
+        case 3:
+            return SameNoCase(name, "fen") ? &info.fen : nullptr;
+        case 4:
+            if (SameNoCase(name, "site")) return &info.site;
+            if (SameNoCase(name, "date")) return &info.date;
+            return nullptr;
+        case 5:
+            if (SameNoCase(name, "event")) return &info.event;
+            if (SameNoCase(name, "round")) return &info.round;
+            if (SameNoCase(name, "white")) return &info.white;
+            if (SameNoCase(name, "black")) return &info.black;
+            return nullptr;
+        default:
+            return nullptr;
+    }
 }
 
 void AppendOtherTag(std::string_view name, const std::string& value, GameTags& info) {
-    std::string line = info.otherTags.value_or("");
-    line += '[';
-    line += name;
-    line += " \"";
-    line += value;
-    line += "\"]\n";
-    info.otherTags = std::move(line);
+    std::string& tags = info.otherTags ? *info.otherTags : info.otherTags.emplace();
+    tags += '[';
+    tags += name;
+    tags += " \"";
+    tags += value;
+    tags += "\"]\n";
 }
 
-void StoreTag(std::string_view name, const std::string& value, GameTags& info) {
+void StoreTag(std::string_view name, std::string value, GameTags& info) {
     if (auto* field = NamedTextField(name, info)) {
-        *field = value;
-    } else if (SameNoCase(name, "WhiteElo") || SameNoCase(name, "WhiteUSCF")) {
+        *field = std::move(value);
+    } else if (SameNoCase(name, "whiteelo") || SameNoCase(name, "whiteuscf")) {
         info.whiteRating = RatingFromText(value);
-    } else if (SameNoCase(name, "BlackElo") || SameNoCase(name, "BlackUSCF")) {
+    } else if (SameNoCase(name, "blackelo") || SameNoCase(name, "blackuscf")) {
         info.blackRating = RatingFromText(value);
-    } else if (SameNoCase(name, "Result")) {
+    } else if (SameNoCase(name, "result")) {
         info.result = ResultFromText(value);
-    } else if (SameNoCase(name, "Variant")) {
+    } else if (SameNoCase(name, "variant")) {
         info.variant = VariantFromName(value.c_str());
-    } else if (!SameNoCase(name, "SetUp")) {
+    } else if (!SameNoCase(name, "setup")) {
         AppendOtherTag(name, value, info);
     }
 }
@@ -107,7 +120,7 @@ void ClearGameTags(GameTags& info) {
 int ReadPgnTag(const char* tagText, GameTags& info) {
     std::string_view text(tagText ? tagText : "");
     size_t start = 0;
-    while (start < text.size() && !std::isalnum(static_cast<unsigned char>(text[start]))) ++start;
+    while (start < text.size() && !IsAsciiAlnum(text[start])) ++start;
     // The name stops at the first character a tag name cannot hold, so that a name written
     // right against its quote ([Event"x"]) is still recognised.
     size_t end = start;
@@ -119,7 +132,7 @@ int ReadPgnTag(const char* tagText, GameTags& info) {
         std::string value;
         if (open != std::string_view::npos && close > open)
             value.assign(text.substr(open + 1, close - open - 1));
-        StoreTag(name, value, info);
+        StoreTag(name, std::move(value), info);
     } catch (const std::bad_alloc&) {
         return TagsOutOfMemory;
     }
