@@ -196,13 +196,14 @@ MoveKind ReturnEndOfInput() {
 MoveKind NextTokenOf(ScanInput& in, bool structureOnly) {
     for (;;) {
         DiscardCommentRest(in);
-        RuleMatch m = MatchToken(in, structureOnly && !in.afterTagOrComment);
+        bool structure = structureOnly && !in.afterTagOrComment;
+        RuleMatch m = MatchToken(in, structure);
         if (m.rule == RuleNone) return ReturnEndOfInput();
         const unsigned char* s = in.buffer.data() + in.pos;
         long start = in.bufferOffset + static_cast<long>(in.pos);
         in.pos += m.length;
         in.atLineStart = s[m.length - 1] == '\n';
-        if (IsSkippedRule(m.rule, s, m.length)) continue;
+        if (IsSkippedRule(m.rule, s, m.length) || (structure && !IsStructureRule(m.rule))) continue;
         in.afterTagOrComment = m.rule == RuleTag || TokenOfRule(m.rule, s) == Comment;
         in.tokenOffset = start;
         SetTokenText(s, m.length);

@@ -57,8 +57,9 @@ void ScanFromFile(std::FILE* file);
 void ScanFromString(const char* text);
 void ScanFromString(std::string_view text);
 MoveKind NextGameToken();
-// As NextGameToken, but moves and results are passed over, except for the token right after a
-// tag or a comment: what indexing a file needs, at a fraction of the cost.
+// As NextGameToken, but only tags, the move number 1 and game headers are returned, and after a
+// tag or a comment whatever token comes next: what indexing a file needs, at a fraction of the
+// cost (moves are not told apart and texts of passed-over tokens are not copied).
 MoveKind NextStructureToken();
 // The first token of text at ply, on a temporary input; the current input is left as it was.
 MoveKind ScanMoveText(int ply, const char* text);

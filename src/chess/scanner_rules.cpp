@@ -934,8 +934,9 @@ std::size_t SkipUnmatched(const unsigned char* text, std::size_t size, bool& atL
     return i;
 }
 
-bool IsPlayRule(ScanRule rule) {
-    return rule >= RuleLongPieceMove && rule <= RuleUnfinishedScore;
+bool IsStructureRule(ScanRule rule) {
+    return rule == RuleTag || rule == RuleMoveNumber || rule == RuleListingHeader ||
+           rule == RuleFileHeader;
 }
 
 TokenSearch FindToken(const unsigned char* text, std::size_t size, bool atLineStart,
@@ -957,7 +958,7 @@ TokenSearch FindToken(const unsigned char* text, std::size_t size, bool atLineSt
         }
         std::size_t length = found.match.length;
         ScanRule rule = found.match.rule;
-        if (!IsSkippedRule(rule, text + i, length) && !(structureOnly && IsPlayRule(rule))) {
+        if (!IsSkippedRule(rule, text + i, length) && (!structureOnly || IsStructureRule(rule))) {
             return found;
         }
         i += length;

@@ -73,11 +73,12 @@ struct TokenSearch {
     bool needMore = false;    // the match might change in a longer window
 };
 
-// Moves and results.
-bool IsPlayRule(ScanRule rule);
+// Tags, move numbers and game headers: the tokens that start games.
+bool IsStructureRule(ScanRule rule);
 
 // Skips text that gives no token and matches the next token in text[0, size). With
-// structureOnly, moves and results are skipped too, without telling which move a text is.
+// structureOnly, every token but those of the structure rules is skipped too, without telling
+// which move a text is.
 TokenSearch FindToken(const unsigned char* text, std::size_t size, bool atLineStart,
                       bool structureOnly);
 

@@ -681,6 +681,83 @@ TEST_F(ScannerTest, OddRealFilesReplay) {
     EXPECT_FALSE(replay.problems.empty());
 }
 
+struct Seen {
+    MoveKind kind;
+    std::string text;
+    long offset;
+    bool operator==(const Seen&) const = default;
+};
+
+std::string Describe(const std::vector<Seen>& tokens) {
+    std::string out;
+    for (const Seen& t : tokens) out += KindName(t.kind) + "@" + std::to_string(t.offset) + " ";
+    return out;
+}
+
+std::vector<Seen> ScanAll(const std::string& path, MoveKind (*next)()) {
+    std::vector<Seen> tokens;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return tokens;
+    ScanFromFile(file);
+    skipMoveAnalysis = true;
+    for (;;) {
+        scanPly = 1;
+        MoveKind kind = next();
+        if (kind == EndOfInput) break;
+        tokens.push_back({kind, tokenText, LastTokenOffset()});
+    }
+    std::fclose(file);
+    return tokens;
+}
+
+bool StartsGames(MoveKind kind) {
+    return kind == PGNTag || kind == FirstMoveNumber || kind == ListingGameStart ||
+           kind == FileGameStart;
+}
+
+// The tokens indexing looks at: game starts, and after a tag or a comment the next token.
+std::vector<Seen> IndexingView(const std::vector<Seen>& all) {
+    std::vector<Seen> kept;
+    for (const Seen& t : all) {
+        bool afterBlock =
+            !kept.empty() && (kept.back().kind == PGNTag || kept.back().kind == Comment);
+        if (StartsGames(t.kind) || afterBlock) kept.push_back(t);
+    }
+    return kept;
+}
+
+TEST_F(ScannerTest, StructureTokensAreWhatIndexingSeesOfTheWholeStream) {
+    std::vector<std::string> paths = {Corpus("games.pgn"), Corpus("engine-games.pgn"),
+                                      std::string(PAVLOR_FIXTURES_DIR) + "/scanner/mixed.pgn"};
+    for (const char* name : {"kl-catalan-deep-variations.pgn", "sm-garbage-before-tags.pgn",
+                             "sm-semicolon-comment.pgn", "sm-3-byte-file.pgn"}) {
+        paths.push_back(Corpus(std::string("quirks/") + name));
+    }
+    for (const std::string& path : paths) {
+        std::vector<Seen> whole = IndexingView(ScanAll(path, NextGameToken));
+        std::vector<Seen> structure = ScanAll(path, NextStructureToken);
+        ASSERT_EQ(structure.size(), whole.size()) << path << "\n"
+                                                   << Describe(structure) << "\n"
+                                                   << Describe(whole);
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            ASSERT_EQ(structure[i], whole[i]) << path << " token " << i << " " << whole[i].text;
+        }
+    }
+}
+
+TEST_F(ScannerTest, GameStartsOfMixedNotations) {
+    std::vector<Seen> tokens =
+        ScanAll(std::string(PAVLOR_FIXTURES_DIR) + "/scanner/mixed.pgn", NextStructureToken);
+    std::string kinds;
+    for (const Seen& t : tokens) kinds += KindName(t.kind) + " ";
+    EXPECT_EQ(kinds,
+              "FileStart One Listing One Tag Comment Tag Comment Ambiguous Tag One One FileStart "
+              "Tag One ");
+    ASSERT_GE(tokens.size(), 3u);
+    EXPECT_EQ(tokens[0].text, "# Pavlor game file -- Mon Jan  1 10:00:00 2024");
+    EXPECT_EQ(tokens[2].text, "Zim Chess 2.0 game 7 of the ZIM GAME");
+}
+
 // The fast paths must choose as the whole rule set does: every window start of real game text,
 // and random texts of the characters the rules care about.
 TEST(ScannerRules, ShortcutsAgreeWithTheWholeRuleSet) {
