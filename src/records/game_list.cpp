@@ -23,7 +23,7 @@ void ReadTagBlock(GameTags& info) {
     MoveKind token = PGNTag;
     while (token == PGNTag || token == Comment) {
         if (token == PGNTag && ReadPgnTag(tokenText, info) != 0) throw std::bad_alloc();
-        token = NextGameToken();
+        token = NextStructureToken();
     }
 }
 
@@ -33,7 +33,7 @@ void IndexFile() {
     MoveKind last = EndOfInput;  // no structure token yet
     for (;;) {
         scanPly = 1;
-        MoveKind token = NextGameToken();
+        MoveKind token = NextStructureToken();
         long offset = LastTokenOffset();
         switch (token) {
             case EndOfInput:

@@ -1,6 +1,5 @@
 #include "records/game_tags.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -40,15 +39,16 @@ bool SameNoCase(std::string_view a, std::string_view b) {
 }
 
 // Leading digits as a decimal number; non-numbers read as 0, overflow saturates.
-int RatingFromText(const std::string& value) {
-    errno = 0;
-    long n = std::strtol(value.c_str(), nullptr, 10);
+int RatingFromText(std::string_view value) {
+    char digits[24] = {};
+    value.copy(digits, sizeof digits - 1);
+    long n = std::strtol(digits, nullptr, 10);
     if (n > INT_MAX) return INT_MAX;
     if (n < INT_MIN) return INT_MIN;
     return static_cast<int>(n);
 }
 
-MoveKind ResultFromText(const std::string& value) {
+MoveKind ResultFromText(std::string_view value) {
     if (value == "1-0") return ResultWhiteWins;
     if (value == "0-1") return ResultBlackWins;
     if (value == "1/2-1/2") return ResultDraw;
@@ -74,7 +74,7 @@ std::optional<std::string>* NamedTextField(std::string_view name, GameTags& info
     }
 }
 
-void AppendOtherTag(std::string_view name, const std::string& value, GameTags& info) {
+void AppendOtherTag(std::string_view name, std::string_view value, GameTags& info) {
     std::string& tags = info.otherTags ? *info.otherTags : info.otherTags.emplace();
     tags += '[';
     tags += name;
@@ -83,9 +83,9 @@ void AppendOtherTag(std::string_view name, const std::string& value, GameTags& i
     tags += "\"]\n";
 }
 
-void StoreTag(std::string_view name, std::string value, GameTags& info) {
+void StoreTag(std::string_view name, std::string_view value, GameTags& info) {
     if (auto* field = NamedTextField(name, info)) {
-        *field = std::move(value);
+        *field = value;
     } else if (SameNoCase(name, "whiteelo") || SameNoCase(name, "whiteuscf")) {
         info.whiteRating = RatingFromText(value);
     } else if (SameNoCase(name, "blackelo") || SameNoCase(name, "blackuscf")) {
@@ -93,7 +93,7 @@ void StoreTag(std::string_view name, std::string value, GameTags& info) {
     } else if (SameNoCase(name, "result")) {
         info.result = ResultFromText(value);
     } else if (SameNoCase(name, "variant")) {
-        info.variant = VariantFromName(value.c_str());
+        info.variant = VariantFromName(std::string(value).c_str());
     } else if (!SameNoCase(name, "setup")) {
         AppendOtherTag(name, value, info);
     }
@@ -128,11 +128,11 @@ int ReadPgnTag(const char* tagText, GameTags& info) {
     std::string_view name = text.substr(start, end - start);
     size_t open = text.find('"', end);
     size_t close = text.rfind('"');
+    std::string_view value;
+    if (open != std::string_view::npos && close > open)
+        value = text.substr(open + 1, close - open - 1);
     try {
-        std::string value;
-        if (open != std::string_view::npos && close > open)
-            value.assign(text.substr(open + 1, close - open - 1));
-        StoreTag(name, std::move(value), info);
+        StoreTag(name, value, info);
     } catch (const std::bad_alloc&) {
         return TagsOutOfMemory;
     }
