@@ -1,0 +1,91 @@
+#include "ics/match_pattern.h"
+
+#include <cctype>
+#include <climits>
+
+namespace pavlor {
+
+PatternMatchState patternMatch;
+
+namespace {
+bool LineEnd(char c) {
+    return c == '\n' || c == '\r';
+}
+
+void Keep(std::string& capture, char c) {
+    if (capture.size() < CaptureLimit) capture += c;
+}
+
+// "*" then c: captures into capture; p is left after the c. False when a line or the text ends.
+bool CaptureUpTo(const char* buffer, int& p, char c, std::string& capture) {
+    for (; buffer[p] != c; ++p) {
+        if (buffer[p] == '\0' || LineEnd(buffer[p])) return false;
+        Keep(capture, buffer[p]);
+    }
+    ++p;
+    return true;
+}
+
+bool CaptureRestOfLine(const char* buffer, int& p, std::string& capture) {
+    for (; !LineEnd(buffer[p]); ++p) {
+        if (buffer[p] == '\0') return false;
+        Keep(capture, buffer[p]);
+    }
+    return true;
+}
+}  // namespace
+
+bool MatchPattern(const char* buffer, int& position, const char* pattern) {
+    int p = position;
+    int star = 0;
+    for (const char* q = pattern; *q != '\0';) {
+        if (buffer[p] == '\0') return false;
+        if (*q != '*') {
+            if (buffer[p++] != *q++) return false;
+            continue;
+        }
+        if (star >= CaptureCount) return false;
+        std::string& capture = patternMatch.captures[static_cast<size_t>(star++)];
+        capture.clear();
+        if (q[1] == '\0') {
+            if (!CaptureRestOfLine(buffer, p, capture)) return false;
+            break;
+        }
+        if (!CaptureUpTo(buffer, p, q[1], capture)) return false;
+        q += 2;
+    }
+    position = p;
+    patternMatch.consumedMark = p;
+    return true;
+}
+
+std::string StripEscapes(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\033') {
+            out += text[i];
+            continue;
+        }
+        while (i + 1 < text.size() && !std::isalpha(static_cast<unsigned char>(text[i + 1]))) ++i;
+        ++i;  // the letter that ends the sequence
+    }
+    return out;
+}
+
+std::string CleanName(const std::string& text) {
+    std::string name = StripEscapes(text);
+    return name.substr(0, name.find_first_of("(["));
+}
+
+int FirstNumber(const std::string& text) {
+    size_t digit = text.find_first_of("0123456789");
+    if (digit == std::string::npos) return -1;
+    bool negative = digit > 0 && text[digit - 1] == '-';
+    long value = 0;
+    for (size_t i = digit; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
+         ++i)
+        if (value < INT_MAX / 10) value = value * 10 + (text[i] - '0');
+    return static_cast<int>(negative ? -value : value);
+}
+
+}  // namespace pavlor

@@ -1,0 +1,38 @@
+// The small wildcard matcher the server-output recognisers are written with, and the cleaning of
+// the names it captures.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace pavlor {
+
+inline constexpr int CaptureCount = 16;
+inline constexpr size_t CaptureLimit = 511;
+
+struct PatternMatchState {
+    // star 1 is captures[0]
+    std::array<std::string, CaptureCount> captures;
+    // End of the last successful match in the current parse call.
+    int consumedMark = 0;
+};
+
+extern PatternMatchState patternMatch;
+
+// Star n of the last match (1-based).
+inline const std::string& Star(int n) {
+    return patternMatch.captures[static_cast<size_t>(n - 1)];
+}
+
+// "*c" captures up to the first c (a line end first fails); a final "*" captures to the line end,
+// which is not consumed. The text ends at a zero byte: running into it fails.
+bool MatchPattern(const char* buffer, int& position, const char* pattern);
+
+// Drops every escape character with what follows it up to and including the first letter.
+std::string StripEscapes(const std::string& text);
+// A player's name as the server writes it with title or rating: escapes gone, cut at "(" or "[".
+std::string CleanName(const std::string& text);
+// The first decimal number in text (an optional sign directly before it), or -1 when none.
+int FirstNumber(const std::string& text);
+
+}  // namespace pavlor

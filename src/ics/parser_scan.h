@@ -1,0 +1,41 @@
+// The scan of one parse call, shared by the recognisers of the server-output parser.
+#pragma once
+
+#include "ics/output_parser.h"
+
+namespace pavlor {
+
+struct ScanContext {
+    char* buffer;  // zero-terminated
+    int length;
+    int tailLength;  // bytes at the start that were kept from the last call
+    int position;
+    int displayMark;  // start of the text not yet shown
+};
+
+// Shows the text from the display mark up to end (none when the mark is past it).
+void ShowTextUpTo(ScanContext& c, int end);
+// Shows the text before matchStart, then sets the class (only with colorizeMessages).
+void ChangeTextClass(ScanContext& c, int matchStart, int textClass, bool silent);
+bool Match(ScanContext& c, const char* pattern);
+// Tries the patterns in order at the position; the index of the one that matched, or -1.
+template <size_t N>
+int MatchAny(ScanContext& c, const char* const (&patterns)[N]) {
+    for (size_t k = 0; k < N; ++k)
+        if (Match(c, patterns[k])) return static_cast<int>(k);
+    return -1;
+}
+bool LookingAt(const ScanContext& c, const char* text);
+
+// The recogniser groups, in the order the scan tries them. Each returns true when it ended the
+// tries at this position (the position then says where the scan goes on).
+bool RecogniseChat(ScanContext& c);
+bool RecogniseContinuation(ScanContext& c);
+bool RecogniseMoveListHeader(ScanContext& c);
+bool RecogniseMatchDescription(ScanContext& c);
+bool RecogniseMoveListBody(ScanContext& c);
+bool RecogniseListEndOrPrompt(ScanContext& c);
+bool RecogniseGameNotices(ScanContext& c);
+bool RecogniseLineEnd(ScanContext& c);
+
+}  // namespace pavlor
