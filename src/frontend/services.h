@@ -35,6 +35,16 @@ struct WindowPlacements {
     bool coachPaneHidden = false;  // the analysis window's coach pane
 };
 
+// --- Added by the analysis display: the fields of the "Analyze For Blunder" dialog ---
+struct BlunderDialogValues {
+    std::string timeText;       // "Time per move", seconds
+    std::string thresholdText;  // "Score Threshold", 1/100 pawn
+    bool whiteMoves = true;
+    bool blackMoves = true;
+    bool deleteComments = true;
+    bool absoluteScore = true;
+};
+
 // What a front end must provide. Every operation has a harmless default so that a front end (or a
 // test double) overrides only what it shows. Logic shared by all front ends lives in the free
 // functions below, not here.
@@ -162,6 +172,23 @@ class FrontEnd {
     virtual bool SavesSettingsOnExit() const { return true; }
     // Every fatal error, whether or not a box is shown for it (a terminal reports them all).
     virtual void NoteFatalError(std::string_view /*caption*/, std::string_view /*text*/) {}
+
+    // --- Added by the analysis display ---
+    // While coaching: the coach pane's text and the window's title with the latest score.
+    virtual void SetCoachPane(std::string_view /*title*/, std::string_view /*coachText*/) {}
+    // The analysis window gains or loses its coach pane (see CoachPaneResize).
+    virtual void SetCoachPaneShown(bool /*shown*/) {}
+    // The "Analyze For Blunder" dialog, filled with values; false when cancelled. A dialog checks
+    // each OK with BlunderOptionsProblem and stays open on a problem. Without a dialog the values
+    // stand as they are.
+    virtual bool EditBlunderOptions(BlunderDialogValues& /*values*/) { return true; }
+    // A warning box ("Option Error"); the dialog that raised it stays open.
+    virtual void ShowWarningBox(std::string_view /*caption*/, std::string_view text) {
+        ShowErrorBox(text);
+    }
+    // A blunder analysis walks the game; a front end without a display holds typed input back
+    // until it ends.
+    virtual void BlunderWalkRunning(bool /*running*/) {}
 };
 
 // Installs the front end (not owned). Without one, a silent default is used.
@@ -274,5 +301,9 @@ bool EngineWaitActive();
 // Window placement.
 void KeepOnScreen(int& x, int& y);
 WindowRect CenterOverOwner(const WindowRect& window, const WindowRect& owner);
+
+// --- Added by the ICS client ---
+// Whether the board is laid out in its compact or mini form, where titles take their short forms.
+bool CompactTitles();
 
 }  // namespace pavlor

@@ -51,6 +51,13 @@ class HeadlessFrontEnd : public FrontEnd {
     // Typed input: held back while an engine is being waited for at start-up.
     void RunTypedInput(const std::function<void()>& work);
 
+    // The analysis window as lines of output (analysis_display.cpp).
+    void SetAnalysisText(std::string_view title, std::string_view text) override;
+    void HideAnalysisWindow() override;
+    void SetCoachPane(std::string_view title, std::string_view coachText) override;
+    void ShowWarningBox(std::string_view caption, std::string_view text) override;
+    void BlunderWalkRunning(bool running) override;
+
   private:
     void PrintLine(std::string_view prefix, std::string_view text);
 
@@ -59,6 +66,8 @@ class HeadlessFrontEnd : public FrontEnd {
     std::string lastMessage;
     std::string lastDiagram;
     bool flipped = false;
+    std::string lastAnalysis;
+    std::string lastCoachLines;
 };
 
 }  // namespace pavlor
