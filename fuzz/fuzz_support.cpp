@@ -1,0 +1,136 @@
+#include "fuzz_support.h"
+
+#include <cstdlib>
+
+#include "comms/peer_link.h"
+#include "controller/game_record.h"
+#include "engines/engine_protocol.h"
+#include "engines/engine_state.h"
+#include "frontend/services.h"
+#include "ics/ics_state.h"
+#include "records/game_list.h"
+#include "records/game_loader.h"
+#include "records/position_loader.h"
+#include "settings/app_settings.h"
+#include "chess/scanner.h"
+#include "clocks/clocks.h"
+#include "controller/game_end.h"
+#include "controller/modes.h"
+#include "controller/navigation.h"
+#include "controller/user_move.h"
+#include "engines/engine_output.h"
+#include "records/game_tags.h"
+
+namespace pavlor::fuzz {
+
+namespace {
+
+class SilentFrontEnd : public FrontEnd {
+  public:
+    void EndProgram(int status) override { throw ProgramEnded{status}; }
+};
+
+SilentFrontEnd& TheSilentFrontEnd() {
+    static SilentFrontEnd frontEnd;
+    return frontEnd;
+}
+
+int SwallowWrite(PeerLink*, const char*, int count, int& error) {
+    error = 0;
+    return count;
+}
+void SwallowInterrupt(PeerLink*) {}
+const EngineTransport swallow{SwallowWrite, SwallowInterrupt};
+
+// The stand-ins of the last input; the back end may already have freed them on a program end.
+PeerLink* standIns[2] = {nullptr, nullptr};
+
+void DropEngineStandIns() {
+    EngineState* engines[2] = {&firstEngine, &secondEngine};
+    for (int i = 0; i < 2; ++i) {
+        if (engines[i]->process == standIns[i]) delete standIns[i];
+        engines[i]->process = nullptr;
+        standIns[i] = nullptr;
+    }
+}
+
+// Built once: making the shipped settings parses every default font.
+const AppSettings& QuietSettings() {
+    static const AppSettings settings = [] {
+        ResetSettings();
+        AppSettings s = appSettings;
+        s.noChessProgram = true;
+        s.firstChessProgram = s.secondChessProgram = "/nonexistent/pavlor-fuzz-engine";
+        s.saveSettingsOnExit = false;
+        s.timeDelay = 0;
+        s.popupExitMessage = false;
+        return s;
+    }();
+    return settings;
+}
+
+}  // namespace
+
+void ResetForInput() {
+    InstallFrontEnd(&TheSilentFrontEnd());
+    DropEngineStandIns();
+    ResetGameLoaderForTest();
+    ResetPositionLoaderForTest();
+    ClearGameList();
+    appSettings = QuietSettings();
+    ResetControllerForTest();
+    ResetClocks();
+    ResetFrontEndServices();
+    ResetUserMoveForTest();
+    ResetGameEndForTest();
+    ResetNavigationForTest();
+    ResetModesForTest();
+    ResetEngineOutput();
+    ResetScanner();
+    currentTags = GameTags{};
+    ics = IcsState{};
+    firstEngine = EngineState{};
+    secondEngine = EngineState{};
+    InitEngineStates();
+    SetEngineTransport(&swallow);
+}
+
+void InstallEngineStandIns() {
+    DropEngineStandIns();
+    standIns[0] = new PeerLink{};
+    standIns[1] = new PeerLink{};
+    firstEngine.process = standIns[0];
+    secondEngine.process = standIns[1];
+}
+
+void RunGuarded(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const ProgramEnded&) {
+    }
+}
+
+std::FILE* OpenBytes(const std::uint8_t* data, std::size_t size) {
+    // fmemopen refuses an empty buffer.
+    std::FILE* file = size == 0 ? std::tmpfile() : fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
+    if (!file) std::abort();
+    return file;
+}
+
+void CheckRecordInvariant() {
+    const GameRecord& r = gameRecord;
+    if (r.backwardMost < 0 || r.backwardMost > r.currentPly || r.currentPly > r.forwardMost ||
+        r.forwardMost >= MAX_MOVES)
+        std::abort();
+}
+
+void ForEachLine(std::string_view text, const std::function<void(std::string_view)>& each) {
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        if (end == std::string_view::npos) end = text.size();
+        each(text.substr(0, end));
+        text.remove_prefix(end < text.size() ? end + 1 : end);
+    }
+}
+
+}  // namespace pavlor::fuzz
