@@ -29,17 +29,6 @@ long AnalysisPeriod() {
     return CoachLinesPeriodMs;
 }
 
-void AnalysisTimerFired() {
-    bool analysing =
-        gameMode == ModeAnalysis || gameMode == ModeAnalyzeFile || controller.coachMode != 0;
-    if (!analysing || !appSettings.periodicUpdates) {
-        StopAnalysisTimer();
-        return;
-    }
-    RequestStatusUpdate(false);
-    if (assistTiming) assistTimerElapsed = true;
-}
-
 void DelayedEventFired() {
     DelayedCallback callback = services.delayedEvent;
     services.delayedEvent = nullptr;
@@ -123,7 +112,7 @@ void TimerFired(int timerId) {
             if (TakePending(services.replayTickPending, ReplayTimerId)) ReplayStep();
             break;
         case AnalysisTimerId:
-            if (services.analysisTimerRunning) AnalysisTimerFired();
+            if (services.analysisTimerRunning) AnalysisTimerTick();
             break;
         case DelayedEventTimerId:
             DelayedEventFired();

@@ -569,10 +569,17 @@ TEST_F(ThinkingTest, IndentedLinesContinueTheVariationUpToItsLimit) {
     EXPECT_EQ(thinkingLine, "[9] +0.15 e2e4 e7e5 g1f3 b8c6");
     EXPECT_EQ(thinkingStats.pvText, "e2e4 e7e5 g1f3 b8c6");
     Line("   not four blanks");
-    std::string longLine(120, 'x');
-    thinkingStats.pvText = longLine;
+    EXPECT_EQ(thinkingStats.pvText, "e2e4 e7e5 g1f3 b8c6");
+    // A variation at its limit takes no more; the refresh after the line cuts it to 100.
+    thinkingStats.pvText = std::string(120, 'x');
     Line("    f1b5");
-    EXPECT_EQ(thinkingStats.pvText, longLine);
+    EXPECT_EQ(thinkingStats.pvText, std::string(100, 'x'));
+    EXPECT_EQ(thinkingLine, "[9] +0.15 e2e4 e7e5 g1f3 b8c6");
+    // A summary at its limit stops the variation growing too.
+    thinkingStats.pvText = "e2e4";
+    thinkingLine = std::string(100, 'y');
+    Line("    f1b5");
+    EXPECT_EQ(thinkingStats.pvText, "e2e4");
 }
 
 }  // namespace
