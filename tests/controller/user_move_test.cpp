@@ -12,6 +12,7 @@
 #include "controller/type_in_move.h"
 #include "engines/engine_state.h"
 #include "frontend/services.h"
+#include "ics/connection.h"
 #include "ics/ics_state.h"
 #include "records/game_tags.h"
 #include "settings/app_settings.h"
@@ -145,20 +146,23 @@ TEST_F(UserMoveTest, TheFirstMoveWithoutAnEngineStartsAnEditedGame) {
     EXPECT_EQ(Message(), "1. e4");
 }
 
-// An engine process stand-in: what the program writes to it can be read back.
-class PipeEngine {
+// A peer stand-in (an engine process or the chess server): what the program writes to it can be
+// read back.
+class PipePeer {
   public:
-    PipeEngine() {
+    explicit PipePeer(PeerLink*& where) : slot(where) {
         EXPECT_EQ(pipe(fds), 0);
         link.channelKind = ProcChild;
         link.toChannel = fds[1];
-        firstEngine.process = &link;
+        slot = &link;
     }
-    ~PipeEngine() {
-        firstEngine.process = nullptr;
+    ~PipePeer() {
+        slot = nullptr;
         close(fds[0]);
         close(fds[1]);
     }
+    PipePeer(const PipePeer&) = delete;
+    PipePeer& operator=(const PipePeer&) = delete;
     std::string Sent() {
         fcntl(fds[0], F_SETFL, O_NONBLOCK);
         std::string text;
@@ -170,6 +174,7 @@ class PipeEngine {
     }
 
   private:
+    PeerLink*& slot;
     int fds[2] = {-1, -1};
     PeerLink link;
 };
@@ -178,7 +183,7 @@ TEST_F(UserMoveTest, TheFirstMoveAgainstAnEngineHandsItBlack) {
     appSettings.noChessProgram = false;
     firstEngine.displayName = "phalanx";
     firstEngine.wantsNames = true;
-    PipeEngine engine;
+    PipePeer engine(firstEngine.process);
     Move("d2d4");
     std::string sent = engine.Sent();
     EXPECT_NE(sent.find("name " + std::string(LocalUserName()) + "\n"), std::string::npos) << sent;
@@ -241,6 +246,7 @@ TEST_F(UserMoveTest, OnTheServerTheOpponentsTurnStoresAPremove) {
 TEST_F(UserMoveTest, ThePremoveIsPlayedWhenTheUsersTurnComes) {
     appSettings.internetChessServerMode = true;
     gameMode = ModeIcsPlayingWhite;
+    PipePeer server(icsConnection);
     Play({"e2e4"});
     Move("g1f3");
     ASSERT_TRUE(premovePending);
@@ -250,44 +256,53 @@ TEST_F(UserMoveTest, ThePremoveIsPlayedWhenTheUsersTurnComes) {
     EXPECT_FALSE(premovePending);
     EXPECT_EQ(PremoveHighlight().fromX, -1);
     EXPECT_STREQ(SanTextAt(2), "Nf3");
-    EXPECT_EQ(frontEnd.icsOutput.back(), "g1f3\n");
-    SendPendingPremove();  // nothing stored: nothing sent
+    EXPECT_EQ(server.Sent(), "g1f3\r\n");  // a plain socket gets telnet line ends
+    SendPendingPremove();                  // nothing stored: nothing sent
+    EXPECT_EQ(server.Sent(), "");
     EXPECT_EQ(gameRecord.forwardMost, 3);
 }
 
 TEST_F(UserMoveTest, ServerMovesAreSentInItsNotation) {
     appSettings.internetChessServerMode = true;
+    appSettings.useTelnet = true;  // a helper program's pipe: lines go out as they are
     gameMode = ModeIcsPlayingWhite;
+    PipePeer server(icsConnection);
     BoardSquares& board = gameRecord.positions[0];
     board[1][5] = board[1][6] = EmptySquare;
     board[0][5] = board[0][6] = EmptySquare;
     Move("e1g1");
-    ASSERT_FALSE(frontEnd.icsOutput.empty());
-    EXPECT_EQ(frontEnd.icsOutput.back(), "o-o\n");
+    EXPECT_EQ(server.Sent(), "o-o\n");
     EXPECT_TRUE(ics.moveSentToIcs);
 
     // Without legality testing the same drag is a plain move; the board still castles.
+    BoardSquares start = board;
     test::ResetBackEndState();
     appSettings.internetChessServerMode = true;
+    appSettings.useTelnet = true;
     appSettings.noChessProgram = true;
     appSettings.testLegality = false;
     gameMode = ModeIcsPlayingWhite;
-    gameRecord.positions[0] = board;
-    frontEnd.icsOutput.clear();
+    gameRecord.positions[0] = start;
     Move("e1g1");
-    EXPECT_EQ(frontEnd.icsOutput.back(), "e1g1\n");
+    EXPECT_EQ(server.Sent(), "e1g1\n");
     EXPECT_EQ(gameRecord.positions[1][0][5], WhiteRook);
 
-    frontEnd.icsOutput.clear();
     IcsSendMove(WhitePromotesKnight, 0, 6, 0, 7);
     IcsSendMove(BlackPromotesQueen, 7, 1, 7, 0);
     IcsSendMove(BlackPieceDrop, BlackKnight, DropRank, 5, 5);
     IcsSendMove(BlackLongCastleFromD, 3, 7, 5, 7);
     IcsSendMove(AmbiguousMove, 1, 2, 3, 4);
-    EXPECT_EQ(frontEnd.icsOutput,
-              (std::vector<std::string>{"a7a8=N\n", "h2h1=q\n", "N@f6\n", "o-o-o\n",
-                                        "say Internal error; bad moveType 28 (1,2-3,4)\n"}));
+    EXPECT_EQ(server.Sent(),
+              "a7a8=N\nh2h1=q\nN@f6\no-o-o\nsay Internal error; bad moveType 28 (1,2-3,4)\n");
     EXPECT_EQ(frontEnd.errors.back(), "Internal error; bad moveType 28 (1,2-3,4)");
+}
+
+TEST_F(UserMoveTest, WithoutAServerLinkAMoveGoesNowhere) {
+    appSettings.internetChessServerMode = true;
+    gameMode = ModeIcsPlayingWhite;
+    Move("e2e4");
+    EXPECT_EQ(gameRecord.forwardMost, 1);
+    EXPECT_TRUE(frontEnd.icsOutput.empty());
 }
 
 TEST_F(UserMoveTest, TrainingPlaysTheGuessAndTheGamesReply) {
