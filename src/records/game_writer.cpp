@@ -1,6 +1,10 @@
 #include "records/game_writer.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string_view>
@@ -65,32 +69,121 @@ bool IsStandardOutput(std::FILE* file) {
     return file == stdout;
 }
 
+void ShowWriteError(const char* name, int code) {
+    std::string message =
+        name ? std::string("Error writing to \"") + name + "\"" : std::string("Error writing file");
+    ShowError(message, code ? code : EIO);
+}
+
+// Writes and flushes; the system error code, 0 when everything reached the file.
+int WriteText(std::FILE* file, const std::string& text) {
+    errno = 0;
+    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    written = std::fflush(file) == 0 && written && !std::ferror(file);
+    return written ? 0 : (errno ? errno : EIO);
+}
+
 // Standard output stays open for whatever else the program prints.
-bool FinishFile(std::FILE* file) {
-    if (IsStandardOutput(file)) return std::fflush(file) == 0 && !std::ferror(file);
-    bool failed = std::ferror(file) != 0;
-    failed |= std::fclose(file) != 0;
-    return !failed;
+int CloseFile(std::FILE* file) {
+    if (IsStandardOutput(file)) return 0;
+    errno = 0;
+    return std::fclose(file) == 0 ? 0 : (errno ? errno : EIO);
 }
 
 bool WriteAll(std::FILE* file, const std::string& text, const char* name) {
-    errno = 0;
-    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    bool finished = FinishFile(file);
-    if (written && finished) return true;
-    int code = errno ? errno : EIO;
-    std::string message =
-        name ? std::string("Error writing to \"") + name + "\"" : std::string("Error writing file");
-    ShowError(message, code);
+    int error = WriteText(file, text);
+    int closeError = CloseFile(file);
+    if (!error) error = closeError;
+    if (!error) return true;
+    ShowWriteError(name, error);
     return false;
 }
 
-std::FILE* OpenForWriting(const char* path, const char* mode) {
-    if (std::strcmp(path, "-") == 0) return stdout;
-    std::FILE* file = std::fopen(path, mode);
-    if (!file) ShowError(std::string("Can't open \"") + path + "\"", errno);
-    return file;
-}
+// A save that either completes or leaves the file as it was: a regular file that is replaced is
+// written beside it and renamed over it; a file appended to is cut back to its old length when
+// the write fails. Devices, pipes and standard output are written directly.
+class SaveTarget {
+  public:
+    SaveTarget(const char* path, bool append) : path_(path) {
+        if (std::strcmp(path, "-") == 0) {
+            file_ = stdout;
+            return;
+        }
+        struct stat before {};
+        bool existed = stat(path, &before) == 0;
+        if (!append) OpenBeside();
+        if (!file_) file_ = std::fopen(path, append ? "a" : "w");
+        if (!file_) {
+            ShowError(std::string("Can't open \"") + path + "\"", errno);
+            return;
+        }
+        struct stat status {};
+        if (append && fstat(fileno(file_), &status) == 0 && S_ISREG(status.st_mode)) {
+            oldLength_ = status.st_size;
+            createdByAppend_ = !existed;
+        }
+    }
+
+    std::FILE* File() const { return file_; }
+
+    bool Write(const std::string& text) {
+        int error = WriteText(file_, text);
+        // Cut back even when closing fails after the flush: the write error is what is told.
+        bool cutBack = error && oldLength_ >= 0 && ftruncate(fileno(file_), oldLength_) == 0;
+        int closeError = CloseFile(file_);
+        if (!error) error = closeError;
+        if (!error && !temporary_.empty() && std::rename(temporary_.c_str(), target_.c_str()) != 0)
+            error = errno ? errno : EIO;
+        if (error && !temporary_.empty()) std::remove(temporary_.c_str());
+        if (error && cutBack && createdByAppend_) std::remove(path_);
+        if (!error) return true;
+        ShowWriteError(path_, error);
+        return false;
+    }
+
+  private:
+    // A new file beside the one it replaces, with that file's permissions; none when the path
+    // is no regular file or the directory takes no new file (the path is then written directly).
+    void OpenBeside() {
+        std::string target = path_;
+        struct stat status {};
+        bool exists = stat(path_, &status) == 0;
+        if (exists) {
+            if (!S_ISREG(status.st_mode)) return;
+            // Replace what a link points to, not the link.
+            char* resolved = realpath(path_, nullptr);
+            if (!resolved) return;
+            target = resolved;
+            std::free(resolved);
+        }
+        std::string pattern = target + ".XXXXXX";
+        int descriptor = mkstemp(pattern.data());
+        if (descriptor < 0) return;
+        mode_t mode = exists ? status.st_mode & 07777 : NewFileMode();
+        std::FILE* file = fchmod(descriptor, mode) == 0 ? fdopen(descriptor, "w") : nullptr;
+        if (!file) {
+            close(descriptor);
+            std::remove(pattern.c_str());
+            return;
+        }
+        file_ = file;
+        temporary_ = pattern;
+        target_ = target;
+    }
+
+    static mode_t NewFileMode() {
+        mode_t mask = umask(0);
+        umask(mask);
+        return 0666 & ~mask;
+    }
+
+    const char* path_;
+    std::FILE* file_ = nullptr;
+    std::string temporary_;
+    std::string target_;
+    off_t oldLength_ = -1;
+    bool createdByAppend_ = false;
+};
 
 }  // namespace
 
@@ -158,13 +251,15 @@ bool WritePosition(std::FILE* file, const char* name) {
 }
 
 bool SaveGameToPath(const char* path, bool append) {
-    std::FILE* file = OpenForWriting(path, append ? "a" : "w");
-    return file && WriteGame(file, path);
+    SaveTarget target(path, append);
+    if (!target.File()) return false;
+    if (gameMode == ModeEditPosition) FinishEditPosition();
+    return target.Write(GameText());
 }
 
 bool SavePositionToPath(const char* path) {
-    std::FILE* file = OpenForWriting(path, "a");
-    return file && WritePosition(file, path);
+    SaveTarget target(path, true);
+    return target.File() && target.Write(PositionText());
 }
 
 std::string DefaultSaveName(const char* extension) {

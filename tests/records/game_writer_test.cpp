@@ -2,7 +2,12 @@
 #include "records/game_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <sstream>
 
 #include "chess/fen.h"
@@ -201,6 +206,91 @@ TEST_F(GameWriterTest, SavingLeavesTheRecordAsItWas) {
     EXPECT_FALSE(SaveGameToPath("/dev/full", false));
     EXPECT_EQ(GameSnapshot::Take(), before);
     EXPECT_EQ(gameRecord.currentPly, 1);
+}
+
+// Regular files take at most `bytes` bytes while this lives: a write past that fails with
+// EFBIG, as on a full disk. Only regular files are limited, so the test's own output is not.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+  private:
+    rlimit saved_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+struct FailedSaveCase {
+    const char* name;
+    const char* before;  // null: no file yet
+    enum { AppendGame, ReplaceGame, AppendPosition } how;
+};
+
+class FailedSave : public GameWriterTest, public ::testing::WithParamInterface<FailedSaveCase> {};
+
+TEST_P(FailedSave, IsReportedAndLeavesTheOldFileAsItWas) {
+    const FailedSaveCase& c = GetParam();
+    Play("e4 e5 Nf3 Nc6 Bb5 a6");
+    std::string path = ScratchPath("full.pgn");
+    std::string before = c.before ? c.before : "";
+    if (c.before) WriteScratch("full.pgn", before);
+    bool saved = true;
+    {
+        FileSizeLimit limit(before.size() + 20);
+        if (c.how == FailedSaveCase::AppendPosition)
+            saved = SavePositionToPath(path.c_str());
+        else
+            saved = SaveGameToPath(path.c_str(), c.how == FailedSaveCase::AppendGame);
+    }
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_EQ(ui.errors[0].rfind("Error writing to \"" + path + "\"", 0), 0u) << ui.errors[0];
+    EXPECT_NE(ui.errors[0].find(std::strerror(EFBIG)), std::string::npos) << ui.errors[0];
+    EXPECT_EQ(std::filesystem::exists(path), c.before != nullptr);
+    if (c.before) {
+        EXPECT_EQ(ReadWhole(path), before);
+    }
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch)) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, c.before ? 1u : 0u) << "a temporary file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedSave,
+    ::testing::Values(FailedSaveCase{"AppendToAGameFile", "[Event \"old\"]\n\n1. d4 *\n\n",
+                                     FailedSaveCase::AppendGame},
+                      FailedSaveCase{"AppendToNoFile", nullptr, FailedSaveCase::AppendGame},
+                      FailedSaveCase{"ReplaceAGameFile", "[Event \"old\"]\n\n1. d4 *\n\n",
+                                     FailedSaveCase::ReplaceGame},
+                      FailedSaveCase{"ReplaceNoFile", nullptr, FailedSaveCase::ReplaceGame},
+                      FailedSaveCase{"AppendToAPositionFile", "8/8/8/8/8/8/8/K6k w - - 0 1\n",
+                                     FailedSaveCase::AppendPosition}),
+    [](const ::testing::TestParamInfo<FailedSaveCase>& param) { return param.param.name; });
+
+TEST_F(GameWriterTest, ReplacingKeepsTheFilesPermissionsAndItsLink) {
+    Play("d4");
+    std::string target = WriteScratch("target.pgn", "old\n");
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    std::string link = ScratchPath("link.pgn");
+    std::filesystem::create_symlink(target, link);
+    ASSERT_TRUE(SaveGameToPath(link.c_str(), false)) << LastError();
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadWhole(target), PgnGameText());
+    struct stat status {};
+    ASSERT_EQ(stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
 }
 
 struct NameCase {
