@@ -1,0 +1,330 @@
+// The server link over real sockets: routes, the writes and their translation, the telnet echo
+// exchange, the logon script, the keyboard relay and the end of the connection.
+#include "ics/connection.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "comms/input_watch.h"
+#include "controller/startup.h"
+#include "frontend/debug_log.h"
+#include "frontend/services.h"
+#include "ics/ics_link_fixture.h"
+#include "ics/ics_state.h"
+#include "ics/telnet_options.h"
+#include "settings/app_settings.h"
+
+namespace pavlor::test {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A port on 127.0.0.1 that nobody listens on.
+int UnusedPort() {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    close(s);
+    return ntohs(address.sin_port);
+}
+
+class ConnectionTest : public IcsTest {
+  protected:
+    // Opens the debug log in the test directory.
+    std::string StartDebugLog() {
+        appSettings.debugMode = true;
+        std::string path = directory + "/pavlor.debug";
+        OpenDebugLog(path.c_str());
+        return path;
+    }
+    ~ConnectionTest() override { CloseDebugLog(); }
+};
+
+TEST_F(ConnectionTest, LinesGoOutWithCarriageReturnsAndDoubledIacOnDirectTcp) {
+    Connect(Script({"expect done"}));
+    Type(
+        "say a\xff"
+        "b\n");
+    Type("done\n");
+    ASSERT_TRUE(RunUntilSent("done\r\n"));
+    EXPECT_EQ(server.Received(),
+              "say a\xff\xff"
+              "b\r\ndone\r\n");
+}
+
+TEST_F(ConnectionTest, LinesGoOutUnchangedThroughATelnetProgram) {
+    Connect(Script({"expect done"}));
+    appSettings.useTelnet = true;  // the link reads the route at each write
+    Type(
+        "say a\xff"
+        "b\n");
+    Type("done\n");
+    ASSERT_TRUE(RunUntilSent("done\n"));
+    EXPECT_EQ(server.Received(),
+              "say a\xff"
+              "b\ndone\n");
+}
+
+TEST_F(ConnectionTest, TranslationOfALongWriteKeepsEveryByteAndReportsTheCallersCount) {
+    Connect(Script({"expect end"}));
+    std::string text(9000, '\n');
+    text += "end\n";
+    int error = -1;
+    EXPECT_EQ(WriteToIcs(icsConnection, text.data(), static_cast<int>(text.size()), error),
+              static_cast<int>(text.size()));
+    EXPECT_EQ(error, 0);
+    std::string expected;
+    for (int i = 0; i < 9000; ++i) expected += "\r\n";
+    expected += "end\r\n";
+    ASSERT_TRUE(RunUntilSent("end\r\n"));
+    EXPECT_EQ(server.Received(), expected);
+}
+
+TEST_F(ConnectionTest, DebugLogShowsControlBytesInOctal) {
+    std::string log = StartDebugLog();
+    Connect(Script({"expect x*"}));
+    IcsSend("x\x01\xe9\n");
+    ASSERT_TRUE(RunUntilSent("\r\n"));
+    EXPECT_NE(ReadFile(log).find(">ICS: x\\001\\351\\015\\012\n"), std::string::npos);
+}
+
+TEST_F(ConnectionTest, EchoedPasswordIsHiddenAndNeverLogged) {
+    std::string log = StartDebugLog();
+    Connect(Script({"raw password: \\xff\\xfb\\x01", "expect IAC 253 1", "expect sesame",
+                    "raw \\xff\\xfc\\x01\\nfics% ", "expect IAC 254 1", "expect tell *"}));
+    ASSERT_TRUE(RunUntilSent("\xff\xfd\x01"));
+    EXPECT_TRUE(ics.serverEchoes);
+    EXPECT_TRUE(TypedTextHidden());
+    Type("sesame\n");
+    ASSERT_TRUE(RunUntilSent("\xff\xfe\x01"));
+    EXPECT_FALSE(ics.serverEchoes);
+    Type("tell bob hi\n");
+    ASSERT_TRUE(RunUntilSent("tell bob hi"));
+    EXPECT_EQ(frontEnd.hiddenChanges, (std::vector<bool>{true, false}));
+    std::string text = ReadFile(log);
+    EXPECT_EQ(text.find("sesame"), std::string::npos);
+    EXPECT_NE(text.find(">ICS: (hidden)"), std::string::npos);
+    EXPECT_NE(text.find(">ICS: tell bob hi"), std::string::npos);
+    EXPECT_NE(text.find(">DO ECHO "), std::string::npos);
+    EXPECT_NE(text.find("\n<WILL ECHO "), std::string::npos);
+    // The telnet bytes are never shown; the text around them is.
+    EXPECT_EQ(frontEnd.PlainShown().find('\xff'), std::string::npos);
+    EXPECT_EQ(frontEnd.PlainShown().rfind("password: ", 0), 0u);
+}
+
+struct TelnetCase {
+    const char* name;
+    std::string received;  // from the server
+    bool echoesBefore;
+    std::string port;    // internetChessServerPort while the bytes arrive
+    std::string answer;  // what goes back; "" for nothing
+    bool echoesAfter;
+};
+
+class TelnetOptionTest : public ConnectionTest, public ::testing::WithParamInterface<TelnetCase> {};
+
+TEST_P(TelnetOptionTest, AnswersAndEchoState) {
+    const TelnetCase& t = GetParam();
+    Connect(Script({"expect end"}));
+    appSettings.internetChessServerPort = t.port;
+    ics.serverEchoes = t.echoesBefore;
+    Feed(t.received + "after");
+    IcsSend("end\n");
+    ASSERT_TRUE(RunUntilSent("end\r\n"));
+    EXPECT_EQ(server.Received(), t.answer + "end\r\n");
+    EXPECT_EQ(ics.serverEchoes, t.echoesAfter);
+    EXPECT_EQ(frontEnd.PlainShown(), "after");
+}
+
+const TelnetCase TelnetCases[] = {
+    {"WillEchoIsAccepted", "\xff\xfb\x01", false, "5000", "\xff\xfd\x01", true},
+    {"WillEchoTwiceIsAnsweredOnce", "\xff\xfb\x01", true, "5000", "", true},
+    {"WillEchoOnTelnetPortWithLocalEditingIsRefused", "\xff\xfb\x01", false, "23", "\xff\xfe\x01",
+     false},
+    {"WillOtherOptionIsRefused", "\xff\xfb\x03", false, "5000", "\xff\xfe\x03", false},
+    {"WontEchoWhileEchoing", "\xff\xfc\x01", true, "5000", "\xff\xfe\x01", false},
+    {"WontEchoWhenNotEchoing", "\xff\xfc\x01", false, "5000", "", false},
+    {"DoIsRefused", "\xff\xfd\x18", false, "5000", "\xff\xfc\x18", false},
+    {"DontIsIgnored", "\xff\xfe\x01", false, "5000", "", false},
+    {"OtherCommandIsDropped", "\xff\xf1", false, "5000", "", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Telnet, TelnetOptionTest, ::testing::ValuesIn(TelnetCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(ConnectionTest, DoubledIacIsShownAsOneByte) {
+    Connect(Script({}));
+    Feed(
+        "a\xff\xff"
+        "b\n");
+    EXPECT_EQ(frontEnd.PlainShown(),
+              "a\xff"
+              "b\n");
+}
+
+TEST_F(ConnectionTest, TelnetSequenceSplitAcrossReadsIsActedOnWhenItsRestArrives) {
+    Connect(Script({"expect end"}));
+    Feed("password:\xff");
+    Feed("\xfb\x01 ");
+    IcsSend("end\n");
+    ASSERT_TRUE(RunUntilSent("end\r\n"));
+    EXPECT_EQ(server.Received(),
+              "\xff\xfd\x01"
+              "end\r\n");
+    EXPECT_TRUE(ics.serverEchoes);
+}
+
+TEST_F(ConnectionTest, TelnetOptionsAreLeftToATelnetProgram) {
+    Connect(Script({"expect end"}));
+    appSettings.useTelnet = true;
+    Feed("\xff\xfb\x01\xff\xfd\x18");
+    IcsSend("end\n");
+    ASSERT_TRUE(RunUntilSent("end\n"));
+    EXPECT_EQ(server.Received(), "end\n");
+}
+
+TEST_F(ConnectionTest, LogonScriptIsSentOnceUnchanged) {
+    programDirectory = directory;
+    {
+        std::ofstream script(directory + "/ics.ini");
+        script << "guest\n\nset seek 0\n";
+    }
+    Connect(Script({"send Welcome", "raw login: ", "expect set seek 0", "raw login: ", "send again",
+                    "expect end"}));
+    ASSERT_TRUE(RunUntilSent("set seek 0\n"));
+    ASSERT_TRUE(frontEnd.RunUntil(
+        [&] { return frontEnd.PlainShown().find("again") != std::string::npos; }));
+    IcsSend("end\n");
+    ASSERT_TRUE(RunUntilSent("end\r\n"));
+    EXPECT_EQ(server.Received(), "guest\n\nset seek 0\nend\r\n");
+    EXPECT_TRUE(ics.logonScriptSent);
+}
+
+TEST_F(ConnectionTest, MissingLogonScriptSendsNothing) {
+    programDirectory = directory;
+    Connect(Script({"raw login: ", "expect end"}));
+    ASSERT_TRUE(frontEnd.RunUntil([] { return ics.logonScriptSent; }));
+    IcsSend("end\n");
+    ASSERT_TRUE(RunUntilSent("end\r\n"));
+    EXPECT_EQ(server.Received(), "end\r\n");
+}
+
+TEST_F(ConnectionTest, ServerClosingEndsTheProgramQuietly) {
+    Connect(Script({"send Bye", "close"}));
+    EXPECT_EQ(frontEnd.RunToEnd(), 0);
+    ASSERT_FALSE(frontEnd.fatals.empty());
+    EXPECT_EQ(frontEnd.fatals.back(), "Exiting: Connection closed by ICS");
+    EXPECT_NE(frontEnd.PlainShown().find("Bye"), std::string::npos);
+    EXPECT_EQ(icsConnection, nullptr);
+}
+
+TEST_F(ConnectionTest, SecondEndOfKeyboardInARowEndsTheProgram) {
+    Connect(Script({"expect look"}));
+    auto endOfKeyboard = [this] {
+        try {
+            DeliverConsoleInput(nullptr, 0);
+        } catch (const ProgramEnded& ended) {
+            frontEnd.endStatus = ended.status;
+        }
+    };
+    endOfKeyboard();
+    EXPECT_FALSE(frontEnd.endStatus);
+    Type("look\n");  // typing starts the count again
+    endOfKeyboard();
+    EXPECT_FALSE(frontEnd.endStatus);
+    endOfKeyboard();
+    EXPECT_EQ(frontEnd.endStatus, 0);
+    ASSERT_FALSE(frontEnd.fatals.empty());
+    EXPECT_EQ(frontEnd.fatals.back(), "Exiting: Got end of file from keyboard");
+    EXPECT_TRUE(server.WaitForReceived("look\r\n"));
+}
+
+TEST_F(ConnectionTest, KeyboardReadErrorIsFatal) {
+    Connect(Script({}));
+    try {
+        DeliverConsoleInput(nullptr, -1, 5);
+    } catch (const ProgramEnded& ended) {
+        frontEnd.endStatus = ended.status;
+    }
+    EXPECT_EQ(frontEnd.endStatus, 1);
+}
+
+// --- Routes -----------------------------------------------------------------------------------
+
+struct RouteCase {
+    const char* name;
+    void (*configure)(const std::string& directory);
+    std::string shown;  // what the link's peer said, when it is a child
+    std::string fatal;  // the start of the fatal message, when the route fails
+    int status;
+};
+
+void SetRemoteShell(const std::string&, const char* user) {
+    appSettings.gateway = "gw";
+    appSettings.remoteShell = "/bin/echo";
+    appSettings.remoteUser = user;
+    appSettings.internetChessServerPort = "5000";
+}
+
+const RouteCase RouteCases[] = {
+    {"CommPortWinsOverHost",
+     [](const std::string& d) { appSettings.internetChessServerCommPort = d + "/no-such-port"; },
+     "", "Fatal Error: Could not open comm port ", 1},
+    {"RemoteShellProgramWithUser", [](const std::string& d) { SetRemoteShell(d, "ann"); },
+     "-l ann gw telnet 127.0.0.1 5000\n", "Exiting: Connection closed by ICS", 0},
+    {"RemoteShellProgramWithoutUser", [](const std::string& d) { SetRemoteShell(d, ""); },
+     "gw telnet 127.0.0.1 5000\n", "Exiting: Connection closed by ICS", 0},
+    {"GatewayWithoutShellProgram",
+     [](const std::string&) {
+         appSettings.gateway = "127.0.0.1";
+         appSettings.internetChessServerPort = "5000";
+     },
+     "", "Fatal Error: Could not connect to host 127.0.0.1, port 5000", 1},
+    {"TelnetProgram",
+     [](const std::string&) {
+         appSettings.useTelnet = true;
+         appSettings.telnetProgram = "/bin/echo";
+         appSettings.internetChessServerPort = "5000";
+     },
+     "127.0.0.1 5000\n", "Exiting: Connection closed by ICS", 0},
+    {"DirectTcpRefused",
+     [](const std::string&) { appSettings.internetChessServerPort = std::to_string(UnusedPort()); },
+     "", "Fatal Error: Could not connect to host 127.0.0.1, port ", 1},
+};
+
+class RouteTest : public ConnectionTest, public ::testing::WithParamInterface<RouteCase> {};
+
+TEST_P(RouteTest, OpensTheLinkItNames) {
+    const RouteCase& r = GetParam();
+    r.configure(directory);
+    try {
+        StartupPhase1();
+        StartupPhase2();
+    } catch (const ProgramEnded& ended) {
+        frontEnd.endStatus = ended.status;
+    }
+    EXPECT_EQ(frontEnd.RunToEnd(), r.status);
+    EXPECT_EQ(frontEnd.PlainShown(), r.shown);
+    ASSERT_FALSE(frontEnd.fatals.empty());
+    EXPECT_EQ(frontEnd.fatals.back().rfind(r.fatal, 0), 0u) << frontEnd.fatals.back();
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, RouteTest, ::testing::ValuesIn(RouteCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace pavlor::test

@@ -1,0 +1,139 @@
+#include "ics/ics_link_fixture.h"
+
+#include <unistd.h>
+
+#include <chrono>
+
+#include "comms/input_watch.h"
+#include "comms/peer_link.h"
+#include "controller/startup.h"
+#include "ics/connection.h"
+#include "ics/ics_state.h"
+#include "ics/output_parser.h"
+#include "settings/app_settings.h"
+#include "support/back_end_state.h"
+#include "support/cli_runner.h"
+
+namespace pavlor::test {
+
+namespace {
+using Clock = std::chrono::steady_clock;
+int fixtureCount = 0;
+}  // namespace
+
+void IcsLoopFrontEnd::RunOnMainThread(const std::function<void()>& work) {
+    if (std::this_thread::get_id() == mainThread) {
+        work();
+        return;
+    }
+    Job job{&work};
+    std::unique_lock lock(mutex);
+    jobs.push_back(&job);
+    queued.notify_all();
+    finished.wait(lock, [&] { return job.finished; });
+}
+
+bool IcsLoopFrontEnd::ServeOne(int waitMs) {
+    Job* job = nullptr;
+    {
+        std::unique_lock lock(mutex);
+        if (!queued.wait_for(lock, std::chrono::milliseconds(waitMs),
+                             [&] { return !jobs.empty(); }))
+            return false;
+        job = jobs.front();
+        jobs.pop_front();
+    }
+    try {
+        (*job->work)();
+    } catch (const ProgramEnded& ended) {
+        endStatus = ended.status;
+    }
+    std::lock_guard lock(mutex);
+    job->finished = true;
+    finished.notify_all();
+    return true;
+}
+
+bool IcsLoopFrontEnd::RunUntil(const std::function<bool()>& done, int timeoutMs) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done() && !endStatus) {
+        if (Clock::now() >= deadline) return false;
+        ServeOne(20);
+    }
+    return done();
+}
+
+std::optional<int> IcsLoopFrontEnd::RunToEnd(int timeoutMs) {
+    RunUntil([] { return false; }, timeoutMs);
+    return endStatus;
+}
+
+void IcsLoopFrontEnd::ShowIcsOutput(std::string_view text, bool fromUser) {
+    RecordingFrontEnd::ShowIcsOutput(text, fromUser);
+    shown += text;
+    plain += text;
+}
+
+void IcsLoopFrontEnd::SetIcsTextClass(int classIndex) {
+    shown += "{" + std::to_string(classIndex) + "}";
+}
+
+IcsTest::IcsTest() {
+    ResetBackEndState();
+    ResetIcsClient();
+    appSettings.internetChessServerMode = true;
+    appSettings.internetChessServerHost = "127.0.0.1";
+    appSettings.saveSettingsOnExit = false;
+    directory = FreshDirectory("ics" + std::to_string(++fixtureCount));
+}
+
+IcsTest::~IcsTest() {
+    // No link outlives its test, and no reader is left waiting on this front end.
+    if (icsInput) UnwatchInput(icsInput);
+    icsInput = nullptr;
+    if (icsConnection) KillChildProcess(icsConnection, true);
+    icsConnection = nullptr;
+    UnwatchAllInputs();
+    frontEnd.endStatus.reset();
+    frontEnd.RunUntil([] { return InputReadersRunning() == 0; }, 5000);
+    CloseAllInputWatches();
+    ResetIcsClient();
+}
+
+void IcsTest::Connect(const std::string& script) {
+    ASSERT_TRUE(server.Start(script, directory)) << server.Errors();
+    appSettings.internetChessServerPort = server.PortText();
+    StartupPhase1();
+    StartupPhase2();
+    ASSERT_NE(icsConnection, nullptr);
+}
+
+void IcsTest::Feed(const std::string& chunk) {
+    std::string copy = chunk;
+    try {
+        IcsOutputParser(icsInput, nullptr, copy.data(), static_cast<int>(copy.size()), 0);
+    } catch (const ProgramEnded& ended) {
+        frontEnd.endStatus = ended.status;
+    }
+}
+
+void IcsTest::Type(const std::string& line) {
+    try {
+        DeliverConsoleInput(line.data(), static_cast<int>(line.size()));
+    } catch (const ProgramEnded& ended) {
+        frontEnd.endStatus = ended.status;
+    }
+}
+
+bool IcsTest::RunUntilSent(const std::string& text, int timeoutMs) {
+    return frontEnd.RunUntil([&] { return server.Received().find(text) != std::string::npos; },
+                             timeoutMs);
+}
+
+std::string Script(std::initializer_list<const char*> lines) {
+    std::string text;
+    for (const char* line : lines) text += std::string(line) + "\n";
+    return text;
+}
+
+}  // namespace pavlor::test

@@ -1,0 +1,78 @@
+// What the server-link tests share: a front end whose loop serves the reader threads and keeps
+// the server output with its text classes, and a connection to the server double.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/ics_server_double.h"
+#include "support/recording_front_end.h"
+
+namespace pavlor::test {
+
+class IcsLoopFrontEnd : public RecordingFrontEnd {
+  public:
+    void RunOnMainThread(const std::function<void()>& work) override;
+    // Serves hand-overs until done() holds, the program ends, or timeoutMs passes.
+    bool RunUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+    // Serves hand-overs until the program ends; its status, or none when time ran out.
+    std::optional<int> RunToEnd(int timeoutMs = 10000);
+
+    // Text shown, with "{N}" written where the text class changes to N.
+    void ShowIcsOutput(std::string_view text, bool fromUser) override;
+    void SetIcsTextClass(int classIndex) override;
+    void SetTypedTextHidden(bool hidden) override { hiddenChanges.push_back(hidden); }
+    void ShowIcsWindowTitle(std::string_view title) override { icsTitles.emplace_back(title); }
+    // The shown text without the class marks.
+    std::string PlainShown() const { return plain; }
+
+    std::string shown, plain;
+    std::vector<bool> hiddenChanges;
+    std::vector<std::string> icsTitles;
+    std::optional<int> endStatus;
+
+  private:
+    struct Job {
+        const std::function<void()>* work;
+        bool finished = false;
+    };
+    bool ServeOne(int waitMs);
+
+    std::thread::id mainThread = std::this_thread::get_id();
+    std::mutex mutex;
+    std::condition_variable queued, finished;
+    std::deque<Job*> jobs;
+};
+
+// A test with ICS mode on, shipped settings otherwise, and a clean client.
+class IcsTest : public ::testing::Test {
+  protected:
+    IcsTest();
+    ~IcsTest() override;
+
+    // Starts the server double on the script and connects to it as the program's start does.
+    void Connect(const std::string& script);
+    // Feeds the parser directly, as icsInput would.
+    void Feed(const std::string& chunk);
+    // Types a line as the interaction window's input line delivers it.
+    void Type(const std::string& line);
+    // Serves until the server has received text.
+    bool RunUntilSent(const std::string& text, int timeoutMs = 10000);
+
+    IcsLoopFrontEnd frontEnd;
+    IcsServerDouble server;
+    std::string directory;
+};
+
+// Script lines joined with newlines.
+std::string Script(std::initializer_list<const char*> lines);
+
+}  // namespace pavlor::test
