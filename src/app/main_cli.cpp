@@ -7,6 +7,7 @@
 #include "frontend/debug_log.h"
 #include "frontend/headless/console_input.h"
 #include "frontend/headless/headless_front_end.h"
+#include "frontend/services.h"
 #include "settings/startup_settings.h"
 
 namespace {
@@ -37,5 +38,7 @@ int main(int argc, char** argv) {
     StartupPhase1();
     StartupPhase2();
     StartConsoleReader(frontEnd);
-    return frontEnd.Run();
+    int status = frontEnd.Run();
+    CloseChannelsForExit();
+    return status;
 }

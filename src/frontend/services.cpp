@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "comms/child_reaper.h"
+#include "comms/input_watch.h"
 #include "comms/process.h"
 #include "controller/game_end.h"
 #include "engines/engine_state.h"
@@ -20,6 +22,7 @@
 namespace pavlor {
 
 namespace {
+constexpr int ExitReapWaitMs = 2500;
 FrontEnd silentFrontEnd;
 FrontEnd* installed = &silentFrontEnd;
 }  // namespace
@@ -27,6 +30,7 @@ FrontEnd* installed = &silentFrontEnd;
 ServiceState services;
 
 void FrontEnd::EndProgram(int status) {
+    CloseChannelsForExit();
     std::exit(status);
 }
 
@@ -329,6 +333,12 @@ void EndEngineWait() {
 }
 bool EngineWaitActive() {
     return services.engineWait;
+}
+
+void CloseChannelsForExit() {
+    CloseAllInputWatches();
+    // Long enough for the reaper's end-of-file and SIGTERM grace periods to run out.
+    WaitForChildrenReaped(ExitReapWaitMs);
 }
 
 }  // namespace pavlor

@@ -297,6 +297,10 @@ void SaveSettingsIfWanted();
 void BeginEngineWait();
 void EndEngineWait();
 bool EngineWaitActive();
+// The last step before the process ends: no reader hands over input any more, and the children
+// already told to go are given the time to be ended and reaped, so none outlives the program.
+// Every front end calls it from EndProgram.
+void CloseChannelsForExit();
 
 // Window placement.
 void KeepOnScreen(int& x, int& y);

@@ -1,9 +1,12 @@
 // pavlor-cli driven through standard input, as a script or a user would.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/cli_runner.h"
 
@@ -125,6 +128,32 @@ TEST(CliSession, TheSettingsFileIsNotRewrittenOnExit) {
     std::stringstream after;
     after << in.rdbuf();
     EXPECT_EQ(after.str(), content);
+}
+
+// Processes whose command line holds marker, by their ids.
+std::vector<pid_t> ProcessesNamed(const std::string& marker) {
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (Contains(line, marker)) found.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return found;
+}
+
+TEST(CliSession, AnEngineThatIgnoresQuitAndSigtermIsEndedBeforeTheProgram) {
+    std::string directory = test::FreshDirectory("stubborn");
+    std::string marker = directory + "/stubborn-engine";
+    std::string engine =
+        std::string(PAVLOR_PEERS_DIR) + "/eof_ignoring_child --ignore-term " + marker;
+    // The options are read as one command line, so a program with arguments is quoted.
+    CliRun run = RunCli({"-fcp", "\"" + engine + "\"", "-fd", directory}, "", directory);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    std::vector<pid_t> left = ProcessesNamed(marker);
+    EXPECT_TRUE(left.empty()) << "the engine outlived pavlor-cli";
+    for (pid_t pid : left) kill(pid, SIGKILL);
 }
 
 }  // namespace

@@ -98,6 +98,7 @@ void HeadlessFrontEnd::RunTypedInput(const std::function<void()>& work) {
 // blocked in a read or a hand-over, so the process ends here without unwinding them.
 void HeadlessFrontEnd::EndProgram(int status) {
     loop.Quit(status);
+    CloseChannelsForExit();
     std::fflush(output);
     std::fflush(errors);
     CloseDebugLog();
