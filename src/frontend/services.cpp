@@ -64,6 +64,24 @@ void ShowTitle(std::string_view text) {
     installed->SetWindowTitle(title);
 }
 
+// --- Board layout ---
+
+namespace {
+constexpr int CompactSizes = 7;  // "tiny" to "mediocre"
+constexpr int MiniSizes = 4;     // "tiny" to "petite"
+}  // namespace
+
+bool CompactLayout(int boardSize) {
+    return boardSize >= 0 && boardSize < CompactSizes;
+}
+bool MiniLayout(int boardSize) {
+    return boardSize >= 0 && boardSize < MiniSizes;
+}
+bool CompactTitles() {
+    int size = installed->BoardSizeInUse();
+    return CompactLayout(size) || MiniLayout(size);
+}
+
 // --- Messages and errors ---
 
 void ShowMessage(std::string_view text, std::string_view extra) {

@@ -167,6 +167,8 @@ class FrontEnd {
     virtual WindowPlacements CurrentWindowPlacements() const { return {}; }
 
     // --- Added by the front-end services ---
+    // The board size the main window is laid out in; -1 without a board on screen.
+    virtual int BoardSizeInUse() const { return -1; }
     // A front end without a main window keeps the settings file as the user wrote it on exit;
     // an explicit save still writes it.
     virtual bool SavesSettingsOnExit() const { return true; }
@@ -309,5 +311,9 @@ WindowRect CenterOverOwner(const WindowRect& window, const WindowRect& owner);
 // --- Added by the ICS client ---
 // Whether the board is laid out in its compact or mini form, where titles take their short forms.
 bool CompactTitles();
+// The layout forms of a board size (an index of the board sizes; any other value: neither). The
+// seven smallest sizes are compact, the four smallest also mini.
+bool CompactLayout(int boardSize);
+bool MiniLayout(int boardSize);
 
 }  // namespace pavlor

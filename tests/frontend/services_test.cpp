@@ -138,6 +138,23 @@ TEST_F(ServicesTest, TitleRules) {
     EXPECT_EQ(frontEnd.titles.back(), "Pavlor: ICS");
 }
 
+TEST_F(ServicesTest, ShortTitlesOnlyOnTheSmallBoardSizes) {
+    const struct {
+        int size;
+        bool compact, mini;
+    } cases[] = {
+        {-1, false, false},  // no board on screen
+        {0, true, true},    {3, true, true},    {4, true, false},   {6, true, false},
+        {7, false, false},  {17, false, false}, {18, false, false},
+    };
+    for (const auto& c : cases) {
+        frontEnd.boardSize = c.size;
+        EXPECT_EQ(CompactLayout(c.size), c.compact) << c.size;
+        EXPECT_EQ(MiniLayout(c.size), c.mini) << c.size;
+        EXPECT_EQ(CompactTitles(), c.compact) << c.size;
+    }
+}
+
 TEST_F(ServicesTest, RedrawWithoutABoardDrawsNothingAndFlipForcesAFullDrawing) {
     RedrawBoard(false, nullptr);
     EXPECT_EQ(frontEnd.redraws, 0);

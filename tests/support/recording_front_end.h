@@ -52,6 +52,7 @@ class RecordingFrontEnd : public FrontEnd {
     int typeInDialogs = 0;
     int screenWidth = 1024, screenHeight = 768;
     bool minimised = false;
+    int boardSize = -1;
     // What the user types into a question dialog; none: the dialog is cancelled.
     std::vector<std::string> questions;  // "title|question"
     bool answerQuestions = false;
@@ -116,6 +117,7 @@ class RecordingFrontEnd : public FrontEnd {
         height = screenHeight;
     }
     bool IsMinimised() const override { return minimised; }
+    int BoardSizeInUse() const override { return boardSize; }
     bool AskQuestion(std::string_view title, std::string_view question,
                      std::string& typed) override {
         questions.push_back(std::string(title) + "|" + std::string(question));
