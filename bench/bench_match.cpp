@@ -102,8 +102,8 @@ struct LineSplitter {
 
 int RunTap(const std::vector<std::string>& args) {
     if (args.size() < 2) return 2;
-    std::vector<std::string> command;
-    for (size_t i = 1; i < args.size(); ++i) SplitCommandLine(args[i], command);
+    // The engine's command arrives already split into its words.
+    std::vector<std::string> command(args.begin() + 1, args.end());
     int toEngine[2], fromEngine[2];
     if (pipe(toEngine) != 0 || pipe(fromEngine) != 0) return 1;
     fcntl(toEngine[1], F_SETFD, FD_CLOEXEC);
@@ -168,14 +168,16 @@ std::vector<TapEvent> ReadTapLog(const std::string& path) {
     return events;
 }
 
-// Each move handed out by one tap is matched with the next move the other tap receives.
+// Each move handed out by one tap is matched with the next move the other tap receives, unless
+// the other engine moved first: then the move never reached it (the game had ended).
 void MatchLatencies(const std::vector<TapEvent>& from, const std::vector<TapEvent>& to,
                     std::vector<double>& latenciesUs) {
     size_t j = 0;
     for (const TapEvent& e : from) {
         if (!e.out) continue;
-        while (j < to.size() && (to[j].out || to[j].at < e.at)) ++j;
+        while (j < to.size() && to[j].at < e.at) ++j;
         if (j == to.size()) return;
+        if (to[j].out) continue;
         latenciesUs.push_back((to[j].at - e.at) / 1000.0);
         ++j;
     }
