@@ -1,5 +1,6 @@
 #include "ics/board12.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -182,7 +183,8 @@ bool PlaceInRecord(const BoardLine& b) {
     }
     if (controller.pauseActive && gameMode == ModeIcsExamining) {
         ics.examCatchUpPending = true;
-        r.forwardMost = navigation.pausedExamEnd;
+        // A list's Black-first start may have raised the record past the paused end.
+        r.forwardMost = std::max(navigation.pausedExamEnd, r.currentPly);
         return false;
     }
     r.currentPly = r.backwardMost = r.forwardMost = m;
@@ -303,8 +305,9 @@ void KeepClocksRunning(const BoardLine& b) {
     } else if (b.f.clockRuns == 1) {
         ics.clockPausedByIcs = false;
     }
+    // Nobody's clock runs in an examined game or an isolated position.
     bool examined = b.relation == -2 || b.relation == 2;
-    if ((gameMode == ModeIcsIdle && examined) || ics.clockPausedByIcs)
+    if (gameMode == ModeIcsIdle || examined || ics.clockPausedByIcs)
         ShowBothClocks();
     else
         RunClockOfMover();
@@ -337,7 +340,8 @@ void ShowNewPosition(const BoardLine& b) {
 
 bool ReadFields(const char* text, BoardLine& b) {
     DebugLog("Parsing board: %s\n", text);
-    if (ScanBoard12(text, b.f) < 22) {
+    // A board field of the wrong length shifts the side to move out of its place.
+    if (ScanBoard12(text, b.f) < 22 || (b.f.toMove != 'W' && b.f.toMove != 'B')) {
         ShowError(std::string("Failed to parse board string:\n\"") + text + "\"", 0);
         return false;
     }
@@ -373,7 +377,7 @@ bool TakeGameAndPosition(BoardLine& b) {
     if (controller.pauseActive && gameMode == ModeIcsExamining &&
         b.ply <= navigation.pausedExamEnd) {
         ics.examCatchUpPending = true;
-        gameRecord.forwardMost = navigation.pausedExamEnd;
+        gameRecord.forwardMost = std::max(navigation.pausedExamEnd, gameRecord.currentPly);
         return false;
     }
     StoreBoard(b);
