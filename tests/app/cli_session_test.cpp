@@ -130,6 +130,32 @@ TEST(CliSession, TheSettingsFileIsNotRewrittenOnExit) {
     EXPECT_EQ(after.str(), content);
 }
 
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(CliSession, DebugModeWritesTheLogInTheCurrentDirectory) {
+    std::string directory = test::FreshDirectory("debug");
+    CliRun run = RunCli({"-debug", "-ncp"}, "e4\n", directory);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    std::string log = ReadFile(directory + "/pavlor.debug");
+    EXPECT_TRUE(Contains(log, "Pavlor 4.2.3\nReset(1): gameMode 0\n")) << log;
+
+    // A start-up failure is logged with its caption.
+    directory = test::FreshDirectory("debug-fatal");
+    run = RunCli({"-debug", "-ncp", "-tc", "abc"}, "", directory);
+    EXPECT_EQ(run.status, 2) << run.errors;
+    log = ReadFile(directory + "/pavlor.debug");
+    EXPECT_TRUE(Contains(log, "Fatal Error: bad timeControl option abc\n")) << log;
+
+    directory = test::FreshDirectory("no-debug");
+    run = RunCli({"-ncp"}, "e4\n", directory);
+    EXPECT_FALSE(std::filesystem::exists(directory + "/pavlor.debug"));
+}
+
 // Processes whose command line holds marker, by their ids.
 std::vector<pid_t> ProcessesNamed(const std::string& marker) {
     std::vector<pid_t> found;
