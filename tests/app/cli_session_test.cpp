@@ -128,6 +128,15 @@ TEST(CliSession, TheSettingsFileIsNotRewrittenOnExit) {
     std::stringstream after;
     after << in.rdbuf();
     EXPECT_EQ(after.str(), content);
+
+    // Asked for, it is written, with the options of this run.
+    run =
+        RunCli({"-settingsFile", settings, "-ncp", "-tc", "7"}, ":Save Settings Now\n", directory);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    std::ifstream saved(settings);
+    std::stringstream written;
+    written << saved.rdbuf();
+    EXPECT_TRUE(Contains(written.str(), "/timeControl=\"7\"\n")) << written.str();
 }
 
 std::string ReadFile(const std::string& path) {
