@@ -1,6 +1,7 @@
 // The end of a line: the class goes back to normal, and a collected board or holdings line is
 // read.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "controller/game_record.h"
@@ -40,12 +41,6 @@ void SendPremoves() {
         SendPremoveText(s.premoveBlackText);
     else if (premovePending)
         SendPendingPremove();
-}
-
-// The prompt right after a board or holdings line is not shown.
-void SwallowPrompt(ScanContext& c) {
-    if (gameMode == ModeIcsExamining && gameRecord.forwardMost == 0) return;
-    if (Match(c, "*% ")) icsParser.autoCommentContinues = false;
 }
 
 void BoardLineEnded(ScanContext& c) {
@@ -99,6 +94,20 @@ void HoldingsLineEnded(ScanContext& c) {
     c.displayMark = c.position;
 }
 }  // namespace
+
+// The prompt right after a board or holdings line is not shown. When this call ends before the
+// prompt does, what there is of it waits for the next call.
+bool SwallowPrompt(ScanContext& c) {
+    if (gameMode == ModeIcsExamining && gameRecord.forwardMost == 0) return false;
+    if (Match(c, "*% ")) {
+        icsParser.autoCommentContinues = false;
+        return true;
+    }
+    constexpr int LongestPrompt = 64;
+    if (c.length - c.position < LongestPrompt && !std::strchr(c.buffer + c.position, '\n'))
+        icsParser.promptMayFollow = true;
+    return false;
+}
 
 std::string ShortHoldings(const std::string& holdings) {
     std::string out;

@@ -1,5 +1,6 @@
 #include "ics/output_parser.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -285,8 +286,21 @@ ScanContext BuildParseBuffer(char* buffer, const char* data, int count) {
     for (int i = 0; i < count && length < ParseBufferSize - 1; ++i)
         if (data[i] != '\0' && data[i] != '\r') buffer[length++] = data[i];
     buffer[length] = '\0';
-    return ScanContext{buffer, length, static_cast<int>(tail.size()), 0,
-                       static_cast<int>(tail.size())};
+    int shown = static_cast<int>(tail.size()) - icsParser.unshownTailBytes;
+    return ScanContext{buffer, length, static_cast<int>(tail.size()), 0, shown < 0 ? 0 : shown};
+}
+
+// How many bytes at the end of the text still to show may be the start of a board or holdings
+// line.
+int PossibleLineStart(const ScanContext& c) {
+    static const char* const starts[] = {"<12> ", "<b1> "};
+    for (int held = 4; held > 0; --held) {
+        if (c.length - held < c.displayMark) continue;
+        const char* end = c.buffer + c.length - held;
+        for (const char* start : starts)
+            if (std::strncmp(end, start, static_cast<size_t>(held)) == 0) return held;
+    }
+    return 0;
 }
 
 void KeepTail(const ScanContext& c) {
@@ -295,17 +309,29 @@ void KeepTail(const ScanContext& c) {
     icsParser.tail.assign(c.buffer + from, static_cast<size_t>(c.length - from));
 }
 
+void SwallowPromptOfLastCall(ScanContext& c) {
+    if (!icsParser.promptMayFollow) return;
+    icsParser.promptMayFollow = false;
+    if (icsParser.parseState == ParseNormal && SwallowPrompt(c)) c.displayMark = c.position;
+}
+
 void ScanChunk(ScanContext& c) {
     patternMatch.consumedMark = 0;
+    SwallowPromptOfLastCall(c);
     while (c.position < c.length) {
         if (TelnetSequenceAt(c)) continue;
         int before = c.position;
         if (!RecogniseAt(c) || c.position == before) c.position = before + 1;
     }
     int state = icsParser.parseState;
-    if (state != ParseHiddenMoveList && state != ParseBoardLine && state != ParseHoldings)
-        ShowTextUpTo(c, c.position);
+    int held = 0;
+    if (state != ParseHiddenMoveList && state != ParseBoardLine && state != ParseHoldings) {
+        held = icsParser.promptMayFollow ? c.length - c.displayMark : PossibleLineStart(c);
+        held = std::min(held, c.length - patternMatch.consumedMark);
+        ShowTextUpTo(c, c.position - held);
+    }
     KeepTail(c);
+    icsParser.unshownTailBytes = std::min(held, static_cast<int>(icsParser.tail.size()));
     icsParser.firstByteCheckPending = false;
 }
 

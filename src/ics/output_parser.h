@@ -34,6 +34,11 @@ struct IcsParserState {
     bool setupSent = false;
     bool titleSet = false;
     bool firstByteCheckPending = true;
+    // The end of the last call that may start a board or holdings line ("<1", "<b1>"): kept in
+    // the tail and not shown yet, so no part of such a line reaches the window.
+    int unshownTailBytes = 0;
+    // A board or holdings line ended the last call: its prompt may open the next one.
+    bool promptMayFollow = false;
 };
 
 extern IcsParserState icsParser;

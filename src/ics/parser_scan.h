@@ -27,6 +27,9 @@ int MatchAny(ScanContext& c, const char* const (&patterns)[N]) {
 }
 bool LookingAt(const ScanContext& c, const char* text);
 
+// Swallows the prompt that follows a board or holdings line (also when it opens the next call).
+bool SwallowPrompt(ScanContext& c);
+
 // The recogniser groups, in the order the scan tries them. Each returns true when it ended the
 // tries at this position (the position then says where the scan goes on).
 bool RecogniseChat(ScanContext& c);

@@ -130,6 +130,38 @@ bool IcsTest::RunUntilSent(const std::string& text, int timeoutMs) {
                              timeoutMs);
 }
 
+std::string IcsTest::SentSoFar() {
+    static int marker = 0;
+    std::string line = "marker " + std::to_string(++marker) + "\n";
+    IcsSend(line.c_str());
+    std::string wire = line.substr(0, line.size() - 1) + "\r\n";
+    if (!RunUntilSent(wire)) return "(marker not received)";
+    std::string text = server.Received();
+    std::string out;
+    // Earlier markers go too.
+    for (size_t at = 0; at < text.size();) {
+        size_t found = text.find("marker ", at);
+        if (found == std::string::npos) {
+            out += text.substr(at);
+            break;
+        }
+        out += text.substr(at, found - at);
+        size_t end = text.find('\n', found);
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return out;
+}
+
+std::string BoardLine::Text() const {
+    std::string line = "<12>";
+    for (const std::string& rank : ranks) line += " " + rank;
+    line += std::string(" ") + toMove + " -1 1 1 1 1 0 " + std::to_string(gameNumber) + " " +
+            white + " " + black + " " + std::to_string(relation) + " 5 0 39 39 " +
+            std::to_string(whiteSeconds) + " " + std::to_string(blackSeconds) + " " +
+            std::to_string(moveNumber) + " " + verbose + " (0:00) " + pretty + " 0 1 0\n";
+    return line;
+}
+
 std::string Script(std::initializer_list<const char*> lines) {
     std::string text;
     for (const char* line : lines) text += std::string(line) + "\n";

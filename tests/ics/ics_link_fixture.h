@@ -66,10 +66,27 @@ class IcsTest : public ::testing::Test {
     void Type(const std::string& line);
     // Serves until the server has received text.
     bool RunUntilSent(const std::string& text, int timeoutMs = 10000);
+    // Everything the program has sent so far, once the server has it (the server's script must
+    // end waiting, e.g. "expect never"). Each call sends a marker line, which is left out.
+    std::string SentSoFar();
 
     IcsLoopFrontEnd frontEnd;
     IcsServerDouble server;
     std::string directory;
+};
+
+// A style-12 board line ("<12> " and a newline included). ranks: rank 8 first, "-" for empty.
+struct BoardLine {
+    std::string ranks[8] = {"rnbqkbnr", "pppppppp", "--------", "--------",
+                            "--------", "--------", "PPPPPPPP", "RNBQKBNR"};
+    char toMove = 'W';
+    int gameNumber = 7;
+    std::string white = "alice", black = "bob";
+    int relation = 0;
+    int whiteSeconds = 300, blackSeconds = 300;
+    int moveNumber = 1;
+    std::string verbose = "none", pretty = "none";
+    std::string Text() const;
 };
 
 // Script lines joined with newlines.
