@@ -155,6 +155,22 @@ TEST_F(ServicesTest, ShortTitlesOnlyOnTheSmallBoardSizes) {
     }
 }
 
+TEST_F(ServicesTest, UserAndHostNamesComeFromTheFrontEndCutToTheirBuffers) {
+    frontEnd.systemUserName = "kasparov";
+    frontEnd.systemHostName = "deep-blue";
+    EXPECT_STREQ(LocalUserName(), "kasparov");
+    EXPECT_STREQ(LocalHostName(), "deep-blue");
+    frontEnd.systemUserName = std::string(600, 'u');
+    frontEnd.systemHostName = std::string(513, 'h');
+    EXPECT_EQ(std::string(LocalUserName()), std::string(512, 'u'));
+    EXPECT_EQ(std::string(LocalHostName()), std::string(512, 'h'));
+    // Without the front end's help the system is asked; something is always given.
+    frontEnd.systemUserName.clear();
+    frontEnd.systemHostName.clear();
+    EXPECT_STRNE(LocalUserName(), "");
+    EXPECT_STRNE(LocalHostName(), "");
+}
+
 TEST_F(ServicesTest, RedrawWithoutABoardDrawsNothingAndFlipForcesAFullDrawing) {
     RedrawBoard(false, nullptr);
     EXPECT_EQ(frontEnd.redraws, 0);

@@ -53,6 +53,8 @@ class RecordingFrontEnd : public FrontEnd {
     int screenWidth = 1024, screenHeight = 768;
     bool minimised = false;
     int boardSize = -1;
+    // What the system tells of the user and the host; empty: the front end does not know.
+    std::string systemUserName, systemHostName;
     // What the user types into a question dialog; none: the dialog is cancelled.
     std::vector<std::string> questions;  // "title|question"
     bool answerQuestions = false;
@@ -118,6 +120,14 @@ class RecordingFrontEnd : public FrontEnd {
     }
     bool IsMinimised() const override { return minimised; }
     int BoardSizeInUse() const override { return boardSize; }
+    bool SystemUserName(std::string& name) const override {
+        name = systemUserName;
+        return !name.empty();
+    }
+    bool SystemHostName(std::string& name) const override {
+        name = systemHostName;
+        return !name.empty();
+    }
     bool AskQuestion(std::string_view title, std::string_view question,
                      std::string& typed) override {
         questions.push_back(std::string(title) + "|" + std::string(question));
