@@ -934,6 +934,81 @@ std::size_t SkipUnmatched(const unsigned char* text, std::size_t size, bool& atL
     return i;
 }
 
+enum MovetextByte : std::uint8_t { kStopByte, kSkipByte, kNumberByte, kWordByte, kPhraseByte };
+
+struct MovetextTable {
+    MovetextByte kind[256] = {};
+    constexpr MovetextTable(const FirstByteTable& first) {
+        for (int c = 0; c < 256; ++c) {
+            if (first.skippedMidLine[c])
+                kind[c] = kSkipByte;
+            else if (c >= '1' && c <= '9')
+                kind[c] = kNumberByte;
+            else if (Is(c, kLetter))
+                kind[c] = Is(c, kPhraseStart) ? kPhraseByte : kWordByte;
+        }
+    }
+};
+
+// Whether a line starting at s is a mail header line (rule "Subject: ..."), or might be one in a
+// longer window.
+bool MayBeMailHeader(const unsigned char* s, std::size_t size) {
+    std::size_t j = 0;
+    while (j < size && (IsAlnum(s[j]) || s[j] == '-')) ++j;
+    return j == size || s[j] == ':';
+}
+
+// Move words, numbers other than 1 before their dot, and the blanks, dots and line ends between
+// them: in a structure scan they give nothing, and they are most of a game file. The same
+// decisions as SkipUnmatched and QuickMatch, in one loop; it stops before anything else.
+std::size_t SkipPlainMovetext(const unsigned char* s, std::size_t size, bool& atLineStart) {
+    static const MovetextTable table(kFirstBytes);
+    bool lineStart = atLineStart;
+    std::size_t i = 0;
+    while (i < size) {
+        int c = s[i];
+        if (c == '\n') {
+            ++i;
+            lineStart = true;
+            continue;
+        }
+        if (lineStart) {
+            // Past a line end only a mail header adds to what may start a token here.
+            if (kFirstBytes.unmatched[1][c]) {
+                ++i;
+                lineStart = false;
+                continue;
+            }
+            if (!IsAlnum(c) || MayBeMailHeader(s + i, size - i)) break;
+            lineStart = false;
+        }
+        MovetextByte kind = table.kind[c];
+        if (kind == kSkipByte) {
+            ++i;
+        } else if (kind == kNumberByte) {
+            std::size_t d = i + 1;
+            while (d < size && IsDigit(s[d])) ++d;
+            if (d == size || s[d] != '.' || (d == i + 1 && c == '1')) break;
+            // The dot is skipped text too.
+            i = d + 1;
+        } else if (kind != kStopByte) {
+            std::size_t w = i + 1;
+            while (w < size && IsWordChar(s[w])) ++w;
+            if (w == size || Is(s[w], kContinuesWord)) break;
+            if (kind == kPhraseByte) {
+                Text t(s + i, size - i);
+                if (StartsPhrase(t, w - i, s[w]) || t.more()) break;
+            }
+            // So is the blank that mostly follows a word.
+            i = s[w] == ' ' ? w + 1 : w;
+        } else {
+            break;
+        }
+    }
+    atLineStart = lineStart;
+    return i;
+}
+
 bool IsStructureRule(ScanRule rule) {
     return rule == RuleTag || rule == RuleMoveNumber || rule == RuleListingHeader ||
            rule == RuleFileHeader;
@@ -944,6 +1019,7 @@ TokenSearch FindToken(const unsigned char* text, std::size_t size, bool atLineSt
     TokenSearch found;
     std::size_t i = 0;
     for (;;) {
+        if (structureOnly) i += SkipPlainMovetext(text + i, size - i, atLineStart);
         i += SkipUnmatched(text + i, size - i, atLineStart);
         found.start = i;
         found.atLineStart = atLineStart;

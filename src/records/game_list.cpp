@@ -22,7 +22,9 @@ IndexedGame& AppendEntry(long offset) {
 void ReadTagBlock(GameTags& info) {
     MoveKind token = PGNTag;
     while (token == PGNTag || token == Comment) {
-        if (token == PGNTag && ReadPgnTag(tokenText, info) != 0) throw std::bad_alloc();
+        if (token == PGNTag &&
+            ReadPgnTag(std::string_view(tokenText, scanner.tokenLength), info) != 0)
+            throw std::bad_alloc();
         token = NextStructureToken();
     }
 }

@@ -75,7 +75,11 @@ std::optional<std::string>* NamedTextField(std::string_view name, GameTags& info
 }
 
 void AppendOtherTag(std::string_view name, std::string_view value, GameTags& info) {
-    std::string& tags = info.otherTags ? *info.otherTags : info.otherTags.emplace();
+    if (!info.otherTags) {
+        // Room for the few other tags a game mostly has, in one allocation.
+        info.otherTags.emplace().reserve(64);
+    }
+    std::string& tags = *info.otherTags;
     tags += '[';
     tags += name;
     tags += " \"";
@@ -118,7 +122,10 @@ void ClearGameTags(GameTags& info) {
 }
 
 int ReadPgnTag(const char* tagText, GameTags& info) {
-    std::string_view text(tagText ? tagText : "");
+    return ReadPgnTag(std::string_view(tagText ? tagText : ""), info);
+}
+
+int ReadPgnTag(std::string_view text, GameTags& info) {
     size_t start = 0;
     while (start < text.size() && !IsAsciiAlnum(text[start])) ++start;
     // The name stops at the first character a tag name cannot hold, so that a name written

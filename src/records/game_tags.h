@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "chess/types.h"
 
@@ -29,6 +30,8 @@ inline constexpr int TagsOutOfMemory = 12;
 void InitGameTags(GameTags& info);
 void ClearGameTags(GameTags& info);
 int ReadPgnTag(const char* tagText, GameTags& info);
+// The same for a tag text of known length.
+int ReadPgnTag(std::string_view tagText, GameTags& info);
 // The tag block; valid until the next call.
 const std::string& TagsText(const GameTags& info);
 // False when the file reported a write error.

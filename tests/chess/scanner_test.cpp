@@ -737,11 +737,85 @@ TEST_F(ScannerTest, StructureTokensAreWhatIndexingSeesOfTheWholeStream) {
         std::vector<Seen> whole = IndexingView(ScanAll(path, NextGameToken));
         std::vector<Seen> structure = ScanAll(path, NextStructureToken);
         ASSERT_EQ(structure.size(), whole.size()) << path << "\n"
-                                                   << Describe(structure) << "\n"
-                                                   << Describe(whole);
+                                                  << Describe(structure) << "\n"
+                                                  << Describe(whole);
         for (std::size_t i = 0; i < whole.size(); ++i) {
             ASSERT_EQ(structure[i], whole[i]) << path << " token " << i << " " << whole[i].text;
         }
+    }
+}
+
+std::vector<Seen> ScanAllOfText(const std::string& text, MoveKind (*next)()) {
+    std::vector<Seen> tokens;
+    ScanFromString(text);
+    skipMoveAnalysis = true;
+    for (;;) {
+        scanPly = 1;
+        MoveKind kind = next();
+        if (kind == EndOfInput) break;
+        tokens.push_back({kind, tokenText, LastTokenOffset()});
+    }
+    skipMoveAnalysis = false;
+    return tokens;
+}
+
+// Texts made of the pieces that decide where the quick skipping of movetext must stop: line
+// starts, mail headers, phrases, move numbers, brackets.
+TEST_F(ScannerTest, StructureTokensOfMixedTextsAreWhatIndexingSees) {
+    const std::vector<std::string> pieces = {
+        "1.",
+        "1. ",
+        "12.",
+        "12. ",
+        "e4 ",
+        "Nf3 ",
+        "bxc4 ",
+        "Bb5",
+        "O-O ",
+        "\n",
+        "\n",
+        "Subject: x\n",
+        " cont\n",
+        "From-x: y\n",
+        "White resigns ",
+        "Draw ",
+        "draw agreed ",
+        "b ",
+        "W ",
+        "Zim Chess game\n",
+        "# Pavlor game file -- x\n",
+        "[Event \"x\"]\n",
+        "{c} ",
+        "(1:23) ",
+        "(a b) ",
+        "; c\n",
+        "1-0 ",
+        "0-1",
+        "1/2-1/2 ",
+        "* ",
+        "e8=Q ",
+        "e.p. ",
+        "$3 ",
+        "loses ",
+        "mate ",
+        "x",
+        " ",
+        ".",
+        "21",
+        "1",
+        "Nf3.",
+        "{1-0} 1-0 ",
+    };
+    std::mt19937 random(11);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        std::size_t count = 1 + random() % 14;
+        for (std::size_t k = 0; k < count; ++k) text += pieces[random() % pieces.size()];
+        std::vector<Seen> whole = IndexingView(ScanAllOfText(text, NextGameToken));
+        std::vector<Seen> structure = ScanAllOfText(text, NextStructureToken);
+        ASSERT_EQ(Describe(structure), Describe(whole)) << "text: " << text;
+        for (std::size_t i = 0; i < whole.size(); ++i)
+            ASSERT_EQ(structure[i], whole[i]) << "text: " << text;
     }
 }
 
