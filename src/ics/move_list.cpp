@@ -167,7 +167,8 @@ bool TakeToken(ListReading& list, MoveKind kind) {
         if (list.ply >= gameRecord.backwardMost) gameRecord.backwardMost = FirstPly();
         return false;
     }
-    if (kind == TimeStamp && list.ply > 0) {
+    // A list that starts with Black's move has no move before its first time stamp.
+    if (kind == TimeStamp && list.ply > FirstPly()) {
         auto& san = gameRecord.sanText[static_cast<size_t>(list.ply - 1)];
         std::string text = std::string(san.data()) + " " + tokenText;
         std::snprintf(san.data(), SanTextSize, "%s", text.c_str());
