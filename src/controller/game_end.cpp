@@ -177,6 +177,9 @@ void EndMatch() {
 // True when the match took over (the next game is scheduled, or the program ends).
 bool ContinueMatch(MoveKind result, GameMode newMode) {
     if (!controller.matchInProgress || gameMode != ModeTwoMachines) return false;
+    // A match cut short by an exit (the user's, or a failure's) has no next game and no final
+    // score; the exit's own status stands.
+    if (ExitUnderWay()) return false;
     ScoreMatchGame(result);
     gameMode = newMode;
     if (controller.matchGameNumber < appSettings.matchGames) {

@@ -287,6 +287,55 @@ TEST(PlaySession, WhileTheEngineThinksTheUserMayOnlyHurryIt) {
     EXPECT_NE(received.find("\ngo\n?\n"), std::string::npos) << received;
 }
 
+TEST(PlaySession, ASetUpPositionIsPlayedFromAndAbortedWithTheEngineTold) {
+    std::string saved = ScratchDirectory() + "/aborted.pgn";
+    std::string engine = ScriptedEngine("engine", std::string(EngineBasics) +
+                                                      "on e2e4 => move e7e5\n"
+                                                      "on go => move g1f3\n");
+    Session session({"-fcp", engine, "-sgf", saved});
+    session.Send("e4");
+    ASSERT_TRUE(session.WaitFor("1... e5")) << session.Errors();
+    for (const char* line : {":Edit Position", ":Machine Black", ":Machine White"})
+        session.Send(line);
+    ASSERT_TRUE(session.WaitFor("1. Nf3")) << session.Errors();
+    session.Send(":Abort");
+    ASSERT_TRUE(session.WaitFor("{Game aborted} *")) << session.Errors();
+    EXPECT_EQ(session.Finish(), 0) << session.Errors();
+    EXPECT_NE(session.Errors().find("Error: It is not Black's turn"), std::string::npos)
+        << session.Errors();
+    std::string received = Received("engine");
+    size_t setUp = received.find(
+        "force\nsetboard rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq ");
+    ASSERT_NE(setUp, std::string::npos) << received;
+    EXPECT_NE(received.find("white\ngo\n", setUp), std::string::npos) << received;
+    EXPECT_EQ(CountOf(received.substr(setUp), "undo\n"), 0) << received;
+    EXPECT_NE(received.find("result * {Game aborted}\n", setUp), std::string::npos) << received;
+    std::string pgn = Flattened(ReadFile(saved));
+    EXPECT_NE(pgn.find("[FEN \"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq"),
+              std::string::npos)
+        << pgn;
+    EXPECT_NE(pgn.find("1. Nf3 {Game aborted} *"), std::string::npos) << pgn;
+    EXPECT_EQ(CountOf(pgn, "[Event "), 1) << "an aborted game is not saved again on exit\n" << pgn;
+}
+
+TEST(PlaySession, TheUserResignsAndTheEngineHearsIt) {
+    std::string saved = ScratchDirectory() + "/resigned.pgn";
+    std::string engine = ScriptedEngine("engine", std::string(EngineBasics) +
+                                                      "on e2e4 => move c7c5\n");
+    Session session({"-fcp", engine, "-sgf", saved});
+    session.Send("e4");
+    ASSERT_TRUE(session.WaitFor("1... c5")) << session.Errors();
+    session.Send(":Resign");
+    ASSERT_TRUE(session.WaitFor("{White resigns} 0-1")) << session.Errors();
+    session.Send(":Resign");  // the game is over: nothing more
+    EXPECT_EQ(session.Finish(), 0) << session.Errors();
+    std::string received = Received("engine");
+    EXPECT_EQ(CountOf(received, "result 0-1 {White resigns}\n"), 1) << received;
+    std::string pgn = Flattened(ReadFile(saved));
+    EXPECT_NE(pgn.find("1. e4 c5 {White resigns} 0-1"), std::string::npos) << pgn;
+    EXPECT_EQ(CountOf(pgn, "[Event "), 1) << pgn;
+}
+
 TEST(PlaySession, TypedMovesAndPhalanxRepliesAlternate) {
     std::string saved = ScratchDirectory() + "/game.pgn";
     Session session({"-fcp", "phalanx", "-tc", "2", "-sgf", saved});

@@ -138,6 +138,23 @@ TEST_F(GameEndTest, AnAbortedMatchGameScoresNothing) {
     EXPECT_EQ(controller.matchGameNumber, 2);
 }
 
+TEST_F(GameEndTest, AnExitDuringTheLastMatchGameClaimsNoFinalScore) {
+    appSettings.matchGames = 2;
+    controller.matchInProgress = true;
+    controller.matchGameNumber = 2;
+    StartGame(ModeTwoMachines);
+    try {
+        ExitProgram(1);  // an engine failed, say
+        FAIL() << "exit ends the program";
+    } catch (const ProgramEnded& ended) {
+        EXPECT_EQ(ended.status, 1) << "the failure is not turned into a finished match";
+    }
+    for (const std::string& fatal : frontEnd.fatals)
+        EXPECT_EQ(fatal.find("final score"), std::string::npos) << fatal;
+    EXPECT_TRUE(wire.Stopped(firstEngine));
+    EXPECT_TRUE(wire.Stopped(secondEngine));
+}
+
 struct FlagCase {
     GameMode mode;
     bool whiteFell, blackFell;
