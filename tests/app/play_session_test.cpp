@@ -304,8 +304,8 @@ TEST(PlaySession, ASetUpPositionIsPlayedFromAndAbortedWithTheEngineTold) {
     EXPECT_NE(session.Errors().find("Error: It is not Black's turn"), std::string::npos)
         << session.Errors();
     std::string received = Received("engine");
-    size_t setUp = received.find(
-        "force\nsetboard rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq ");
+    size_t setUp =
+        received.find("force\nsetboard rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq ");
     ASSERT_NE(setUp, std::string::npos) << received;
     EXPECT_NE(received.find("white\ngo\n", setUp), std::string::npos) << received;
     EXPECT_EQ(CountOf(received.substr(setUp), "undo\n"), 0) << received;
@@ -320,8 +320,8 @@ TEST(PlaySession, ASetUpPositionIsPlayedFromAndAbortedWithTheEngineTold) {
 
 TEST(PlaySession, TheUserResignsAndTheEngineHearsIt) {
     std::string saved = ScratchDirectory() + "/resigned.pgn";
-    std::string engine = ScriptedEngine("engine", std::string(EngineBasics) +
-                                                      "on e2e4 => move c7c5\n");
+    std::string engine =
+        ScriptedEngine("engine", std::string(EngineBasics) + "on e2e4 => move c7c5\n");
     Session session({"-fcp", engine, "-sgf", saved});
     session.Send("e4");
     ASSERT_TRUE(session.WaitFor("1... c5")) << session.Errors();
