@@ -1,5 +1,6 @@
 #include "ics/match_pattern.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 
@@ -12,28 +13,43 @@ bool LineEnd(char c) {
     return c == '\n' || c == '\r';
 }
 
-void Keep(std::string& capture, char c) {
-    if (capture.size() < CaptureLimit) capture += c;
+// The first position from p holding c, a line end or the zero byte (c 0: a line end or the zero).
+int StopFrom(const char* buffer, int p, char c) {
+    bool remembered = buffer == patternMatch.scanBuffer;
+    PatternMatchState::StarStop& stop = patternMatch.stops[static_cast<unsigned char>(c)];
+    if (remembered && stop.from <= p && p <= stop.at) return stop.at;
+    int at = p;
+    while (buffer[at] != '\0' && buffer[at] != c && !LineEnd(buffer[at])) ++at;
+    if (remembered) stop = {p, at};
+    return at;
+}
+
+void Keep(std::string& capture, const char* text, int count) {
+    capture.assign(text, std::min(static_cast<size_t>(count), CaptureLimit));
 }
 
 // "*" then c: captures into capture; p is left after the c. False when a line or the text ends.
 bool CaptureUpTo(const char* buffer, int& p, char c, std::string& capture) {
-    for (; buffer[p] != c; ++p) {
-        if (buffer[p] == '\0' || LineEnd(buffer[p])) return false;
-        Keep(capture, buffer[p]);
-    }
-    ++p;
+    int at = StopFrom(buffer, p, c);
+    if (buffer[at] != c) return false;
+    Keep(capture, buffer + p, at - p);
+    p = at + 1;
     return true;
 }
 
 bool CaptureRestOfLine(const char* buffer, int& p, std::string& capture) {
-    for (; !LineEnd(buffer[p]); ++p) {
-        if (buffer[p] == '\0') return false;
-        Keep(capture, buffer[p]);
-    }
+    int at = StopFrom(buffer, p, '\0');
+    if (buffer[at] == '\0') return false;
+    Keep(capture, buffer + p, at - p);
+    p = at;
     return true;
 }
 }  // namespace
+
+void BeginPatternScan(const char* buffer) {
+    patternMatch.scanBuffer = buffer;
+    patternMatch.stops.fill({});
+}
 
 bool MatchPattern(const char* buffer, int& position, const char* pattern) {
     int p = position;

@@ -15,7 +15,18 @@ struct PatternMatchState {
     std::array<std::string, CaptureCount> captures;
     // End of the last successful match in the current parse call.
     int consumedMark = 0;
+    // The buffer a parse call is scanning (its text does not change meanwhile), and where each
+    // star last stopped in it: a long line without the star's character is walked once per call
+    // rather than once for every position and pattern. Slot 0 is the final star's line end.
+    const char* scanBuffer = nullptr;
+    struct StarStop {
+        int from = -1, at = -1;
+    };
+    std::array<StarStop, 256> stops{};
 };
+
+// Marks buffer as the one being scanned (nullptr when the scan is over).
+void BeginPatternScan(const char* buffer);
 
 extern PatternMatchState patternMatch;
 

@@ -317,6 +317,10 @@ void SwallowPromptOfLastCall(ScanContext& c) {
 
 void ScanChunk(ScanContext& c) {
     patternMatch.consumedMark = 0;
+    BeginPatternScan(c.buffer);
+    struct ScanEnd {
+        ~ScanEnd() { BeginPatternScan(nullptr); }
+    } scanEnd;
     SwallowPromptOfLastCall(c);
     while (c.position < c.length) {
         if (TelnetSequenceAt(c)) continue;
