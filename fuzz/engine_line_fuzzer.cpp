@@ -15,7 +15,8 @@ namespace {
 
 void PlayOpening(int plies) {
     static const int moves[][4] = {{4, 1, 4, 3}, {4, 6, 4, 4}, {6, 0, 5, 2}, {1, 7, 2, 5}};
-    for (int i = 0; i < plies; ++i) RecordMove(moves[i][0], moves[i][1], moves[i][2], moves[i][3], 0);
+    for (int i = 0; i < plies; ++i)
+        RecordMove(moves[i][0], moves[i][1], moves[i][2], moves[i][3], 0);
 }
 
 void SetUpFrom(fuzz::Input& input) {

@@ -2,24 +2,24 @@
 
 #include <cstdlib>
 
+#include "chess/scanner.h"
+#include "clocks/clocks.h"
 #include "comms/peer_link.h"
+#include "controller/game_end.h"
 #include "controller/game_record.h"
+#include "controller/modes.h"
+#include "controller/navigation.h"
+#include "controller/user_move.h"
+#include "engines/engine_output.h"
 #include "engines/engine_protocol.h"
 #include "engines/engine_state.h"
 #include "frontend/services.h"
 #include "ics/ics_state.h"
 #include "records/game_list.h"
 #include "records/game_loader.h"
+#include "records/game_tags.h"
 #include "records/position_loader.h"
 #include "settings/app_settings.h"
-#include "chess/scanner.h"
-#include "clocks/clocks.h"
-#include "controller/game_end.h"
-#include "controller/modes.h"
-#include "controller/navigation.h"
-#include "controller/user_move.h"
-#include "engines/engine_output.h"
-#include "records/game_tags.h"
 
 namespace pavlor::fuzz {
 
@@ -88,7 +88,7 @@ void ResetForInput() {
     ResetEngineOutput();
     ResetScanner();
     currentTags = GameTags{};
-    ics = IcsState{};
+    ResetIcsClient();
     firstEngine = EngineState{};
     secondEngine = EngineState{};
     InitEngineStates();
@@ -112,7 +112,8 @@ void RunGuarded(const std::function<void()>& work) {
 
 std::FILE* OpenBytes(const std::uint8_t* data, std::size_t size) {
     // fmemopen refuses an empty buffer.
-    std::FILE* file = size == 0 ? std::tmpfile() : fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
+    std::FILE* file =
+        size == 0 ? std::tmpfile() : fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
     if (!file) std::abort();
     return file;
 }
@@ -120,8 +121,12 @@ std::FILE* OpenBytes(const std::uint8_t* data, std::size_t size) {
 void CheckRecordInvariant() {
     const GameRecord& r = gameRecord;
     if (r.backwardMost < 0 || r.backwardMost > r.currentPly || r.currentPly > r.forwardMost ||
-        r.forwardMost >= MAX_MOVES)
+        r.forwardMost >= MAX_MOVES) {
+        std::fprintf(stderr,
+                     "record indices broken: backwardMost %d, currentPly %d, forwardMost %d\n",
+                     r.backwardMost, r.currentPly, r.forwardMost);
         std::abort();
+    }
 }
 
 void ForEachLine(std::string_view text, const std::function<void(std::string_view)>& each) {

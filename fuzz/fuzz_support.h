@@ -40,9 +40,7 @@ class Input {
         --size_;
         return *data_++;
     }
-    std::string_view Rest() const {
-        return {reinterpret_cast<const char*>(data_), size_};
-    }
+    std::string_view Rest() const { return {reinterpret_cast<const char*>(data_), size_}; }
     const std::uint8_t* data() const { return data_; }
     std::size_t size() const { return size_; }
 

@@ -2,6 +2,7 @@
 // the settings file as the program writes it, option names, and typical engine output.
 //
 //   pavlor-fuzz-seeds OUTPUT_DIR
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -25,12 +26,14 @@ void Write(const fs::path& path, const std::string& text) {
 void WriteSeeds(const fs::path& dir, const std::string& prefix,
                 const std::vector<std::string>& seeds) {
     int n = 0;
-    for (const std::string& seed : seeds) Write(dir / ("seed" + std::to_string(++n)), prefix + seed);
+    for (const std::string& seed : seeds)
+        Write(dir / ("seed" + std::to_string(++n)), prefix + seed);
 }
 
 void WriteOptionSeeds(const fs::path& out) {
     ResetSettings();
-    Write(out / "parse_options" / "defaults.ini", std::string(1, '\0') + SettingsFileText(appSettings));
+    Write(out / "parse_options" / "defaults.ini",
+          std::string(1, '\0') + SettingsFileText(appSettings));
     std::string dict;
     for (const OptionRow& row : OptionTable())
         if (!row.name.empty()) dict += "\"/" + std::string(row.name) + "=\"\n";
@@ -66,6 +69,72 @@ void WriteEngineSeeds(const fs::path& out) {
                 "done=1\nfoo=1 bar=\"x\"\n"});
 }
 
+// A short session on a server: banner, login, an observed game with its move list, chat, notices.
+const std::string boardStart =
+    "rnbqkbnr pppppppp -------- -------- -------- -------- PPPPPPPP RNBQKBNR W -1 1 1 1 1 0 42 "
+    "alice bob 0 5 0 39 39 300 300 1 none (0:00) none 0 0\n";
+const std::string boardAfterE4 =
+    "rnbqkbnr pppppppp -------- -------- ----P--- -------- PPPP-PPP RNBQKBNR B 4 1 1 1 1 0 42 "
+    "alice bob 0 5 0 39 39 300 300 1 P/e2-e4 (0:00) e4 0 1\n";
+const std::string boardAfterNf3 =
+    "r-bqkbnr pppp-ppp --n----- ----p--- ----P--- -----N-- PPPP-PPP RNBQKB-R W -1 1 1 1 1 2 42 "
+    "alice bob 1 5 0 39 39 290 295 3 N/b8-c6 (0:05) Nc6 1 1\n";
+const std::string moveList =
+    "alice                   bob\n"
+    "----  ---------------------   ---------------------\n"
+    "  1.  e4      (0:00.000)      e5      (0:00.000)\n"
+    "  2.  Nf3     (0:01.000)      Nc6     (0:02.000)\n"
+    "      {Still in progress} *\n";
+
+std::string Chunked(const std::string& text, std::size_t piece) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); i += piece) {
+        std::size_t n = std::min(piece, text.size() - i);
+        out += static_cast<char>(n);
+        out += text.substr(i, n);
+    }
+    return out;
+}
+
+void WriteIcsSeeds(const fs::path& out) {
+    const std::string session =
+        "\xff\xfb\x01Welcome to the Free Internet Chess Server at freechess.org\n"
+        "login: Press return to enter the server as \"GuestABCD\":\n"
+        "Logging you in as \"GuestABCD\"; you may use this name to play unrated games.\n"
+        "\xff\xfc\x01\nfics% Game notification: alice (1500) vs. bob (1400) rated blitz 5 0\n"
+        "Creating: alice (1500) bob (1400) rated blitz 5 0\n"
+        "{Game 42 (alice vs. bob) Creating rated blitz match.}\n"
+        "Adding game 42 to observation list.\nfics% \n<12> " +
+        boardAfterE4 +
+        "fics% \nMovelist for game 42:\n\nalice (1500) vs. bob (1400) --- Tue Dec 22 04:00 2026\n"
+        "Rated blitz match, initial time: 5 minutes, increment: 0 seconds.\n\nMove  " +
+        moveList + "fics% \n<12> " + boardAfterNf3 +
+        "<b1> game 42 white [PN] black [p]\n"
+        "bob tells you: hello there\nalice(50): channel text\n \\   continued line\n"
+        "charlie whispers: nice\nbob(1400) offers you a draw.\n 1: a note line\n"
+        "Illegal move (e5).\nclock paused\nclock resumed\n"
+        "{Game 42 (alice vs. bob) alice resigns} 0-1\nRemoving game 42 from observation list.\n"
+        "Entering examine mode for game 42\nno longer examining game 42\nfics% ";
+    for (std::size_t piece : {250, 61, 7, 1})
+        Write(out / "ics_output" / ("session-" + std::to_string(piece)),
+              std::string("\x01\x03", 2) + Chunked(session, piece));
+    Write(out / "ics_output" / "zippy", std::string("\x0d\x05", 2) + Chunked(session, 200));
+    // A remote shell's failure report, and an old-style board that asks for style 12.
+    Write(out / "ics_output" / "rsh",
+          std::string("\x00\x00", 2) + Chunked("\x01no such host\n", 50));
+    Write(out / "ics_output" / "style10",
+          std::string("\x01\x00", 2) + Chunked("<<< style 10 board >>>\n#@#\nfics% ", 100));
+
+    WriteSeeds(out / "board_line", {'\x20', '\x00'}, {boardAfterE4 + boardAfterNf3});
+    WriteSeeds(out / "board_line" / "list", {'\x00', '\x12'}, {boardStart + boardAfterE4});
+    WriteSeeds(out / "board_line" / "examine", {'\x08', '\x43'},
+               {boardAfterNf3 + boardAfterE4 + boardStart});
+    WriteSeeds(out / "move_list", {'\x10'}, {"<12> " + boardAfterNf3 + moveList});
+    WriteSeeds(out / "move_list" / "start", {'\x30'},
+               {"<12> " + boardAfterNf3 + "<12> " + boardStart + moveList});
+    WriteSeeds(out / "move_list" / "bare", {'\x00'}, {moveList});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,5 +142,6 @@ int main(int argc, char** argv) {
     fs::path out = argv[1];
     WriteOptionSeeds(out);
     WriteEngineSeeds(out);
+    WriteIcsSeeds(out);
     return 0;
 }
