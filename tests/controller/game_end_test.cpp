@@ -7,6 +7,7 @@
 #include "controller/modes.h"
 #include "engines/engine_state.h"
 #include "frontend/services.h"
+#include "ics/ics_state.h"
 #include "play_harness.h"
 #include "records/game_tags.h"
 #include "settings/app_settings.h"
@@ -252,6 +253,59 @@ TEST_F(GameEndTest, AnEngineClaimOnTheServerLeavesTheGameToTheServer) {
     GameEnds(ResultWhiteWins, "White mates", EndByEngine);
     EXPECT_EQ(gameMode, ModeIcsPlayingWhite);
     EXPECT_FALSE(currentTags.resultDetails.has_value());
+}
+
+struct ActionCase {
+    const char* name;
+    void (*command)();
+    const char* word;  // what the server is sent after the prefix
+    bool localEffect;  // outside ICS mode the command acts on a game against the engine
+};
+
+const ActionCase ActionCases[] = {
+    {"Accept", AcceptOffer, "accept", false},
+    {"Decline", DeclineOffer, "decline", false},
+    {"Rematch", OfferRematch, "rematch", false},
+    {"CallFlag", CallFlag, "flag", true},
+    {"Draw", OfferDraw, "draw", true},
+    {"Adjourn", Adjourn, "adjourn", false},
+    {"Abort", AbortGame, "abort", true},
+    {"Resign", Resign, "resign", true},
+    {"StopObserving", StopObserving, "unobserve", false},
+    {"StopExamining", StopExamining, "unexamine", false},
+};
+
+TEST_F(GameEndTest, OnTheServerTheActionMenuOnlySpeaksToTheServer) {
+    for (const char* prefix : {"$", "/"}) {
+        for (const ActionCase& c : ActionCases) {
+            SCOPED_TRACE(std::string(c.name) + " with prefix " + prefix);
+            Restart();
+            appSettings.internetChessServerMode = true;
+            ics.icsCommandPrefix = prefix;
+            ServerPipe server;
+            StartGame(ModeIcsPlayingWhite);
+            c.command();
+            // The link to a plain server ends lines the telnet way.
+            EXPECT_EQ(server.Take(), std::string(prefix) + c.word + "\r\n");
+            EXPECT_EQ(gameMode, ModeIcsPlayingWhite) << "the server says when the game ends";
+            EXPECT_FALSE(currentTags.resultDetails.has_value());
+            EXPECT_EQ(wire.Take(firstEngine), "");
+        }
+    }
+}
+
+TEST_F(GameEndTest, OffTheServerOffersWithoutAnOpponentDoNothing) {
+    for (const ActionCase& c : ActionCases) {
+        if (c.localEffect) continue;
+        SCOPED_TRACE(c.name);
+        Restart();
+        StartGame(ModeMachineBlack);
+        c.command();
+        EXPECT_EQ(gameMode, ModeMachineBlack);
+        EXPECT_FALSE(currentTags.resultDetails.has_value());
+        EXPECT_EQ(wire.Take(firstEngine), "");
+        EXPECT_TRUE(frontEnd.errors.empty());
+    }
 }
 
 TEST_F(GameEndTest, ExitSavesTheUnfinishedGameAndQuitsTheEngines) {

@@ -1,5 +1,6 @@
 #include "play_harness.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +20,7 @@
 #include "engines/engine_output.h"
 #include "engines/engine_protocol.h"
 #include "frontend/services.h"
+#include "ics/connection.h"
 #include "ics/ics_state.h"
 #include "records/game_tags.h"
 #include "settings/app_settings.h"
@@ -97,6 +99,30 @@ int EngineWire::Write(PeerLink* process, const char* data, int count, int& error
 }
 
 void EngineWire::Interrupt(PeerLink*) {}
+
+ServerPipe::ServerPipe() {
+    EXPECT_EQ(pipe(fds), 0);
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    link = new PeerLink{};
+    link->channelKind = ProcChild;
+    link->toChannel = fds[1];
+    icsConnection = link;
+}
+
+ServerPipe::~ServerPipe() {
+    if (icsConnection == link) icsConnection = nullptr;
+    delete link;
+    close(fds[0]);
+    close(fds[1]);
+}
+
+std::string ServerPipe::Take() {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    return text;
+}
 
 void ResetPlayState() {
     ResetSettings();

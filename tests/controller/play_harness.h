@@ -59,6 +59,21 @@ class EngineWire {
     PeerLink* standIn[2];
 };
 
+// A pipe stands in for the chess server link; what the program writes to the server is read back.
+class ServerPipe {
+  public:
+    ServerPipe();
+    ~ServerPipe();
+    ServerPipe(const ServerPipe&) = delete;
+    ServerPipe& operator=(const ServerPipe&) = delete;
+    // What was written since the last call.
+    std::string Take();
+
+  private:
+    int fds[2] = {-1, -1};
+    PeerLink* link = nullptr;
+};
+
 // Settings as shipped, nothing saved on exit, fresh engine records and an empty game.
 void ResetPlayState();
 
