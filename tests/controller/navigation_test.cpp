@@ -8,6 +8,7 @@
 #include "controller/modes.h"
 #include "engines/engine_state.h"
 #include "frontend/services.h"
+#include "ics/ics_state.h"
 #include "play_harness.h"
 #include "records/game_tags.h"
 #include "settings/app_settings.h"
@@ -35,6 +36,85 @@ TEST_F(NavigationTest, AnAnalysingEngineFollowsEveryStep) {
     ToEnd();
     EXPECT_EQ(gameRecord.currentPly, 6);
     EXPECT_EQ(wire.Take(firstEngine), "exit\nforce\nb8c6\nf1b5\na7a6\nforce\nanalyze\n");
+}
+
+TEST_F(NavigationTest, BackToTheStartRestartsTheAnalysingEngine) {
+    firstEngine.initText = "new\nrandom\n";
+    firstEngine.wantsIcsHost = true;
+    firstEngine.knowsSetboard = true;
+    EnterGame(ModeAnalysis);
+    ToStart();
+    EXPECT_EQ(gameRecord.currentPly, 0);
+    EXPECT_EQ(gameRecord.forwardMost, 6) << "the moves are kept for stepping forward";
+    EXPECT_EQ(wire.Take(firstEngine), "new\nrandom\nics -\n")
+        << "the start position needs no set-up and no undo";
+
+    // A game that starts from a set-up position with Black to move.
+    Restart();
+    firstEngine.initText = "new\nrandom\n";
+    firstEngine.knowsSetboard = true;
+    gameMode = ModeEditGame;
+    controller.blackMovesFirst = true;
+    controller.fromSetupPosition = true;
+    gameRecord.backwardMost = gameRecord.currentPly = gameRecord.forwardMost = 1;
+    CopyBoardSquares(gameRecord.positions[1], gameRecord.positions[0]);
+    PlayMoves({"e7e5", "g1f3"});
+    gameMode = ModeAnalysis;
+    wire.Clear();
+    ToStart();
+    EXPECT_EQ(gameRecord.currentPly, 1);
+    EXPECT_EQ(wire.Take(firstEngine),
+              "new\nrandom\nsetboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1\n");
+}
+
+struct ExamineCase {
+    const char* name;
+    void (*command)();
+    const char* sent;  // to the server while examining live
+};
+
+TEST_F(NavigationTest, ExaminingOnTheServerStepsTheServersBoard) {
+    const ExamineCase cases[] = {
+        {"StepForward", StepForward, "$forward\r\n"},
+        {"StepBackward", StepBackward, "$backward\r\n"},
+        {"ToEnd", ToEnd, "$forward 999999\r\n"},
+        {"ToStart", ToStart, "$backward 999999\r\n"},
+        {"Revert", Revert, "$revert\r\n"},
+    };
+    for (const ExamineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        appSettings.internetChessServerMode = true;
+        ServerPipe server;
+        EnterGame(ModeIcsExamining);
+        BackwardInner(3);
+        c.command();
+        EXPECT_EQ(server.Take(), c.sent);
+        EXPECT_EQ(gameRecord.currentPly, 3) << "the server's next board moves the display";
+    }
+}
+
+TEST_F(NavigationTest, APausedExaminationStepsLocallyAndCatchesUpOnResume) {
+    appSettings.internetChessServerMode = true;
+    ServerPipe server;
+    EnterGame(ModeIcsExamining);
+    BackwardInner(2);
+    PauseEvent();
+    EXPECT_TRUE(controller.pauseActive);
+    EXPECT_EQ(navigation.pausedExamEnd, 6);
+    PlayMoves({"b5a4", "g8f6"});  // the examined game goes on meanwhile
+    EXPECT_EQ(gameRecord.forwardMost, 8);
+    StepForward();
+    StepForward();
+    EXPECT_EQ(gameRecord.currentPly, 4);
+    ToEnd();
+    EXPECT_EQ(gameRecord.currentPly, 6) << "not past the end known when pausing";
+    EXPECT_EQ(server.Take(), "") << "nothing goes to the server while paused";
+    ics.examCatchUpPending = true;
+    PauseEvent();
+    EXPECT_FALSE(controller.pauseActive);
+    EXPECT_FALSE(ics.examCatchUpPending);
+    EXPECT_EQ(server.Take(), "$refresh\r\n");
 }
 
 TEST_F(NavigationTest, MachinePlayEnginesAreNotToldOfDisplayChanges) {
