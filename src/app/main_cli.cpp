@@ -7,7 +7,9 @@
 #include "frontend/debug_log.h"
 #include "frontend/headless/console_input.h"
 #include "frontend/headless/headless_front_end.h"
+#include "frontend/headless/ics_console.h"
 #include "frontend/services.h"
+#include "settings/app_settings.h"
 #include "settings/startup_settings.h"
 
 namespace {
@@ -29,7 +31,7 @@ bool TakeBoardOption(std::vector<const char*>& args) {
 int main(int argc, char** argv) {
     using namespace pavlor;
     std::vector<const char*> args(argv, argv + argc);
-    HeadlessFrontEnd frontEnd;
+    IcsConsoleFrontEnd frontEnd;
     InstallFrontEnd(&frontEnd);
     frontEnd.showBoard = TakeBoardOption(args);
     IgnoreBrokenPipeSignal();
@@ -37,7 +39,10 @@ int main(int argc, char** argv) {
     OpenDebugLog();
     StartupPhase1();
     StartupPhase2();
-    StartConsoleReader(frontEnd);
+    if (appSettings.internetChessServerMode)
+        StartIcsConsoleReader(frontEnd);
+    else
+        StartConsoleReader(frontEnd);
     int status = frontEnd.Run();
     CloseChannelsForExit();
     return status;
