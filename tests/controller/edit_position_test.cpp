@@ -7,6 +7,7 @@
 #include "controller/navigation.h"
 #include "engines/engine_state.h"
 #include "frontend/services.h"
+#include "ics/ics_state.h"
 #include "play_harness.h"
 #include "records/game_tags.h"
 #include "settings/app_settings.h"
@@ -70,6 +71,50 @@ TEST_F(EditPositionTest, PieceMenusOnlyWorkWhileSettingUp) {
     EditPositionPiece(MenuClearBoard, 0, 0);
     EXPECT_EQ(gameRecord.positions[0][0][4], EmptySquare);
     EXPECT_EQ(frontEnd.lastBoard[0][4], EmptySquare) << "the board is redrawn";
+}
+
+struct ServerEditCase {
+    const char* name;
+    IcsServerKind server;
+    int choice, file, rank;
+    const char* sent;
+};
+
+TEST_F(EditPositionTest, WhileExaminingOnTheServerEditsGoToTheServer) {
+    // The start position, with the e-pawns gone, is shown.
+    const std::string clearOnNet = [] {
+        std::string text;
+        for (int rank : {1, 2, 7, 8})
+            for (char file = 'a'; file <= 'h'; ++file)
+                if (file != 'e' || rank == 1 || rank == 8)
+                    text += "$x@" + std::string(1, file) + std::to_string(rank) + "\r\n";
+        return text;
+    }();
+    const ServerEditCase cases[] = {
+        {"Knight", IcsKindFree, WhiteKnight, 2, 3, "$N@c4\r\n"},
+        {"BlackQueen", IcsKindFree, BlackQueen, 7, 7, "$q@h8\r\n"},
+        {"Empty", IcsKindFree, EmptySquare, 4, 0, "$x@e1\r\n"},
+        {"WhiteToMove", IcsKindClub, MenuWhiteToMove, 0, 0, "$tomove white\r\n"},
+        {"BlackToMove", IcsKindClub, MenuBlackToMove, 0, 0, "$tomove black\r\n"},
+        {"ClearOnFree", IcsKindFree, MenuClearBoard, 0, 0, "$bsetup clear\r\n"},
+        {"ClearElsewhere", IcsKindNet, MenuClearBoard, 0, 0, clearOnNet.c_str()},
+    };
+    for (const ServerEditCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        appSettings.internetChessServerMode = true;
+        ics.icsServerKind = c.server;
+        ServerPipe server;
+        gameRecord.positions[0][1][4] = gameRecord.positions[0][6][4] = EmptySquare;
+        gameMode = ModeIcsExamining;
+        BoardSquares before;
+        CopyBoardSquares(before, gameRecord.positions[0]);
+        EditPositionPiece(c.choice, c.file, c.rank);
+        EXPECT_EQ(server.Take(), c.sent);
+        EXPECT_TRUE(BoardsEqual(gameRecord.positions[0], before))
+            << "the server's next board shows the change";
+        EXPECT_FALSE(controller.blackMovesFirst);
+    }
 }
 
 struct DropCase {
