@@ -22,11 +22,18 @@ bool Separator(int c) {
     return c == '\0' || c == '^';
 }
 
+// A relative name is looked for in the working directory, beside the program, and where an
+// installed program keeps its data.
 std::FILE* OpenLinesFile(const std::string& name) {
     std::FILE* file = std::fopen(name.c_str(), "rb");
-    if (!file && !name.empty() && name[0] != '/' && !programDirectory.empty())
-        file = std::fopen((programDirectory + "/" + name).c_str(), "rb");
-    return file;
+    if (file || name.empty() || name[0] == '/' || programDirectory.empty()) return file;
+    int error = errno;
+    for (const char* place : {"/", "/../share/pavlor/"}) {
+        file = std::fopen((programDirectory + place + name).c_str(), "rb");
+        if (file) return file;
+    }
+    errno = error;
+    return nullptr;
 }
 
 bool LinesFileOpen() {
