@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "clocks/clocks.h"
 #include "controller/game_record.h"
 #include "controller/modes.h"
@@ -322,6 +324,45 @@ TEST_F(GameEndTest, ExitSavesTheUnfinishedGameAndQuitsTheEngines) {
     EXPECT_TRUE(wire.Stopped(firstEngine));
     EXPECT_TRUE(wire.Stopped(secondEngine));
     EXPECT_TRUE(ExitUnderWay());
+}
+
+struct ExitSaveCase {
+    const char* name;
+    bool gameFile, autoSave, positionFile, settings;
+};
+
+TEST_F(GameEndTest, ExitWritesWhatTheSaveOptionsAskFor) {
+    const ExitSaveCase cases[] = {
+        {"GameAndPositionFiles", true, true, true, false},
+        {"AskForTheGameFile", false, true, false, true},
+        {"NothingAsked", false, false, false, false},
+    };
+    for (const ExitSaveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        frontEnd.saveDialogs.clear();
+        std::string dir = ScratchDirectory() + "/" + c.name;
+        std::filesystem::create_directories(dir);
+        std::string games = dir + "/games.pgn", chosen = dir + "/chosen.pgn",
+                    position = dir + "/position.fen", settings = dir + "/pavlor.ini";
+        if (c.gameFile) appSettings.saveGameFile = games;
+        appSettings.autoSaveGames = c.autoSave;
+        if (c.positionFile) appSettings.savePositionFile = position;
+        appSettings.saveSettingsOnExit = c.settings;
+        appSettings.settingsFile = settings;
+        frontEnd.saveAnswer = chosen;
+        frontEnd.mainWindow = true;
+        StartGame(ModeMachineWhite);
+        EXPECT_THROW(ExitProgram(0), ProgramEnded);
+        EXPECT_EQ(CountOf(ReadFile(games), "1. e4 e5"), c.gameFile ? 1 : 0);
+        bool asked = !c.gameFile && c.autoSave;
+        EXPECT_EQ(frontEnd.saveDialogs.size(), asked ? 1u : 0u);
+        EXPECT_EQ(CountOf(ReadFile(chosen), "1. e4 e5"), asked ? 1 : 0);
+        EXPECT_EQ(CountOf(ReadFile(position), "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w"),
+                  c.positionFile ? 1 : 0);
+        EXPECT_EQ(std::filesystem::exists(settings), c.settings);
+        EXPECT_TRUE(wire.Stopped(firstEngine));
+    }
 }
 
 TEST_F(GameEndTest, ExitAfterAResultDoesNotSaveTheGameAgain) {

@@ -31,6 +31,19 @@ class PlayFrontEnd : public RecordingFrontEnd {
                                  std::string(text));
     }
     bool SawError(std::string_view text) const;
+
+    // Settings are written only by a front end with a main window.
+    bool mainWindow = false;
+    bool HasMainWindow() const override { return mainWindow; }
+
+    // The save dialog: each title asked, answered with saveAnswer (empty: cancelled).
+    std::vector<std::string> saveDialogs;
+    std::string saveAnswer;
+    bool ChooseSaveFile(std::string_view title, std::string_view, std::string& path) override {
+        saveDialogs.emplace_back(title);
+        path = saveAnswer;
+        return !saveAnswer.empty();
+    }
 };
 
 // Engine commands land here instead of in a pipe; Reconnect gives an engine a stand-in process.
