@@ -143,10 +143,15 @@ std::string_view TrimBlanks(std::string_view text) {
     return text;
 }
 
-bool IsNumber(std::string_view text) {
-    if (text.empty()) return false;
-    for (char c : text)
+// A command id typed as digits; false for anything else, a number too long for an id included.
+bool CommandIdFrom(std::string_view text, int& id) {
+    constexpr size_t MaxDigits = 9;
+    if (text.empty() || text.size() > MaxDigits) return false;
+    id = 0;
+    for (char c : text) {
         if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+        id = id * 10 + (c - '0');
+    }
     return true;
 }
 }  // namespace
@@ -223,8 +228,8 @@ bool RunCommandLine(std::string_view line) {
     }
     if (best) return RunCommand(best->id, TrimBlanks(line.substr(bestLength)));
     std::string_view first = line.substr(0, line.find(' '));
-    if (IsNumber(first))
-        return RunCommand(std::stoi(std::string(first)), TrimBlanks(line.substr(first.size())));
+    int id = 0;
+    if (CommandIdFrom(first, id)) return RunCommand(id, TrimBlanks(line.substr(first.size())));
     return false;
 }
 

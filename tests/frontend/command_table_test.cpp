@@ -79,6 +79,10 @@ TEST_F(CommandTableTest, LinesTakeTheLongestNameAndPassTheRest) {
     EXPECT_EQ(lastArgument, "by number");
     EXPECT_EQ(runs, 3);
     EXPECT_FALSE(RunCommandLine("no such thing"));
+    // Numbers that are no id are unknown commands, however long.
+    EXPECT_FALSE(RunCommandLine("99999999999999999999 x"));
+    EXPECT_FALSE(RunCommandLine("5001x"));
+    EXPECT_EQ(runs, 3);
 }
 
 TEST_F(CommandTableTest, TwoActionsForOneCommandAreRefused) {
