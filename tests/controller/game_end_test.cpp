@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "clocks/clocks.h"
 #include "controller/game_record.h"
@@ -129,6 +130,36 @@ TEST_F(GameEndTest, AMatchSwapsColoursCountsAndEndsWithTheScore) {
     }
     ASSERT_FALSE(frontEnd.fatals.empty());
     EXPECT_EQ(frontEnd.fatals.front(), "Exiting: Match alpha vs. beta: final score 1-1-1");
+}
+
+TEST_F(GameEndTest, EveryMatchGameStartsFromTheLoadedPosition) {
+    std::string fen = "4k3/8/8/8/8/8/4P3/4K3 b - - 0 1";
+    std::string path = ScratchDirectory() + "/start.fen";
+    std::ofstream(path) << fen << "\n";
+    appSettings.loadPositionFile = path;
+    appSettings.matchGames = 2;
+    controller.matchInProgress = true;
+    controller.matchGameNumber = 1;
+    firstEngine.knowsSetboard = secondEngine.knowsSetboard = true;
+    StartGame(ModeTwoMachines);
+    GameEnds(ResultWhiteWins, "White mates", EndByEngine);
+    ASSERT_EQ(PendingDelayedEvent(), &StartNextMatchGame);
+    DropDelayedEvent();
+    wire.Clear();
+
+    StartNextMatchGame();
+    EXPECT_EQ(gameMode, ModeTwoMachines);
+    EXPECT_EQ(controller.matchGameNumber, 2);
+    EXPECT_EQ(gameRecord.backwardMost, 1) << "Black moves first";
+    EXPECT_EQ(gameRecord.positions[1][1][4], WhitePawn);
+    EXPECT_EQ(gameRecord.positions[1][6][4], EmptySquare);
+    // Colours were swapped: the first engine now has Black, and Black is to move.
+    std::string toFirst = wire.Take(firstEngine), toSecond = wire.Take(secondEngine);
+    EXPECT_NE(toFirst.find("setboard " + fen + "\n"), std::string::npos) << toFirst;
+    EXPECT_NE(toSecond.find("setboard " + fen + "\n"), std::string::npos) << toSecond;
+    EXPECT_TRUE(toFirst.ends_with("black\ngo\n")) << toFirst;
+    EXPECT_EQ(toSecond.find("go\n"), std::string::npos) << toSecond;
+    EXPECT_EQ(currentTags.round.value_or(""), "2");
 }
 
 TEST_F(GameEndTest, AnAbortedMatchGameScoresNothing) {
