@@ -1,5 +1,6 @@
 #include "controller/modes.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "chess/text_helpers.h"
@@ -372,7 +373,8 @@ void ShowMatchTitle() {
     if (appSettings.matchGames > 0) {
         int whiteWins = WhiteEngine().matchScore;
         int blackWins = BlackEngine().matchScore;
-        int draws = controller.matchGameNumber - 1 - whiteWins - blackWins;
+        // Two engines started by hand with a game count but no match have played no games yet.
+        int draws = std::max(0, controller.matchGameNumber - 1 - whiteWins - blackWins);
         char score[64];
         std::snprintf(score, sizeof score, " (%d-%d-%d)", whiteWins, blackWins, draws);
         title += score;

@@ -338,6 +338,12 @@ TEST_F(ModesTest, MatchTitleCountsWinsAndDraws) {
     appSettings.matchGames = 0;
     ShowMatchTitle();
     EXPECT_EQ(frontEnd.titles.back(), "beta vs. alpha");
+    // A game count given without a match: no game of it has been played.
+    appSettings.matchGames = 4;
+    controller.matchGameNumber = 0;
+    firstEngine.matchScore = 0;
+    ShowMatchTitle();
+    EXPECT_EQ(frontEnd.titles.back(), "beta vs. alpha (0-0-0)");
 }
 
 }  // namespace
