@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "chess/rules.h"
@@ -13,6 +15,21 @@
 
 namespace pavlor {
 namespace {
+
+// A readable name for a parameterized case: the letters and digits of its text, every run of
+// anything else one underscore, then the case's index (texts may differ only in punctuation).
+inline std::string CaseName(const std::string& text, std::size_t index) {
+    std::string name;
+    for (char c : text) {
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            name += c;
+        else if (!name.empty() && name.back() != '_')
+            name += '_';
+        if (name.size() >= 40) break;
+    }
+    if (!name.empty() && name.back() != '_') name += '_';
+    return name + std::to_string(index);
+}
 
 class FenTest : public ::testing::Test {
   protected:
@@ -93,6 +110,9 @@ struct ReadCase {
     const char* placement;  // as written back, when accepted
     bool blackToMove;
 };
+void PrintTo(const ReadCase& c, std::ostream* out) {
+    *out << c.text;
+}
 
 class ReadFenCases : public FenTest, public ::testing::WithParamInterface<ReadCase> {};
 
@@ -121,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"ppppppppp/8/8/8/8/8/8/8 w", false}, ReadCase{"8/8/8/8/8/8/8/8", false},
         ReadCase{"8/8/8/8/8/8/8/8   ", false}, ReadCase{"8/8/8/8/8/8/8/8 W", false},
         ReadCase{"8/8/8/8/8/8/8/8 - w", false}, ReadCase{"4k3/8/8/8/8/8/8/4K3?w", false},
-        ReadCase{"", false}));
+        ReadCase{"", false}),
+    [](const auto& param) { return CaseName(param.param.text, param.index); });
 
 TEST_F(FenTest, NoTextIsRejected) {
     BoardSquares board{};

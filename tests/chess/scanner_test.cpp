@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -21,6 +22,21 @@
 
 namespace pavlor {
 namespace {
+
+// A readable name for a parameterized case: the letters and digits of its text, every run of
+// anything else one underscore, then the case's index (texts may differ only in punctuation).
+inline std::string CaseName(const std::string& text, std::size_t index) {
+    std::string name;
+    for (char c : text) {
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            name += c;
+        else if (!name.empty() && name.back() != '_')
+            name += '_';
+        if (name.size() >= 40) break;
+    }
+    if (!name.empty() && name.back() != '_') name += '_';
+    return name + std::to_string(index);
+}
 
 std::string KindName(MoveKind kind) {
     static const std::map<MoveKind, std::string> names = {
@@ -92,6 +108,9 @@ struct LexCase {
     const char* tokens;
     int ply = 0;
 };
+void PrintTo(const LexCase& c, std::ostream* out) {
+    *out << c.text;
+}
 
 class LexicalRules : public ScannerTest, public ::testing::WithParamInterface<LexCase> {};
 
@@ -141,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The longest text wins: these are words, not moves.
         LexCase{"Nf3Nc6 Nf3' e4e5e6 K@e4", "Ambiguous e4"},
         LexCase{"Nf3+ exd5! Qxf7# e4?!",
-                "Ambiguous Nf3 | Ambiguous exd5 | Ambiguous Qxf7 | Ambiguous e4"}));
+                "Ambiguous Nf3 | Ambiguous exd5 | Ambiguous Qxf7 | Ambiguous e4"}),
+    [](const auto& param) { return CaseName(param.param.text, param.index); });
 
 INSTANTIATE_TEST_SUITE_P(
     Results, LexicalRules,
@@ -178,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
         LexCase{"White mates Black mate", "WhiteWins White mates | BlackWins Black mate"},
         LexCase{"Black wins on time\nw won\nNf3",
                 "BlackWins Black wins on time | WhiteWins w won | Ambiguous Nf3"},
-        LexCase{"loses on time\nLost", "WhiteWins loses on time | WhiteWins Lost"}));
+        LexCase{"loses on time\nLost", "WhiteWins loses on time | WhiteWins Lost"}),
+    [](const auto& param) { return CaseName(param.param.text, param.index); });
 
 INSTANTIATE_TEST_SUITE_P(
     Structure, LexicalRules,
@@ -227,7 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
         LexCase{"Subject: chess game\n  continued e4\n\tand Nf3\nNc3", "Ambiguous Nc3"},
         LexCase{"Subject: e4", ""}, LexCase{"x Subject: e4", "Ambiguous e4"},
         LexCase{" Subject: e4", "Ambiguous e4"},
-        LexCase{"e4\nSubject: d4\n# P game file\n", "Ambiguous e4 | FileStart # P game file"}));
+        LexCase{"e4\nSubject: d4\n# P game file\n", "Ambiguous e4 | FileStart # P game file"}),
+    [](const auto& param) { return CaseName(param.param.text, param.index); });
 
 // Move texts resolved against the position at the scan ply.
 struct MoveCase {
@@ -237,6 +259,9 @@ struct MoveCase {
     MoveKind kind;
     const char* move;
 };
+void PrintTo(const MoveCase& c, std::ostream* out) {
+    *out << c.text << " at ply " << c.ply;
+}
 
 class MoveAnalysis : public ScannerTest, public ::testing::WithParamInterface<MoveCase> {};
 
@@ -275,7 +300,8 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"4k3/4r3/8/8/8/8/4N3/4K3 w", 0, "Nc3", IllegalMove, "e2c3"},
         MoveCase{"4k3/8/8/8/8/2n5/1P6/4K3 w", 0, "bxc3", PlainMove, "b2c3"},
         MoveCase{"4k3/8/8/8/8/8/8/4K3 b", 1, "Ke7", PlainMove, "e8e7"},
-        MoveCase{"4k3/8/8/8/8/8/8/4K3 b", 1, "ke7", PlainMove, "e8e7"}));
+        MoveCase{"4k3/8/8/8/8/8/8/4K3 b", 1, "ke7", PlainMove, "e8e7"}),
+    [](const auto& param) { return CaseName(param.param.text, param.index); });
 
 INSTANTIATE_TEST_SUITE_P(
     Castling, MoveAnalysis,
@@ -285,7 +311,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"r3k2r/8/8/8/8/8/8/R3K2R b", 1, "o-o-o", BlackLongCastle, "e8c8"},
                       MoveCase{"4k3/8/8/8/8/8/8/R2K3R w", 0, "O-O", WhiteShortCastleFromD, "d1b1"},
                       MoveCase{"4k3/8/8/8/8/8/8/R2K3R w", 0, "000", WhiteLongCastleFromD, "d1f1"},
-                      MoveCase{kStart, 0, "O-O", IllegalMove, "e1g1"}));
+                      MoveCase{kStart, 0, "O-O", IllegalMove, "e1g1"}),
+    [](const auto& param) { return CaseName(param.param.text, param.index); });
 
 INSTANTIATE_TEST_SUITE_P(
     Promotions, MoveAnalysis,
@@ -305,7 +332,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{kPromotion, 0, "exd=B", WhitePromotesBishop, "e7d8b"},
                       MoveCase{kPromotion, 0, "ed", WhitePromotesQueen, "e7d8q"},
                       MoveCase{"4k3/8/8/8/8/8/4p3/K7 b", 1, "e1=Q", BlackPromotesQueen, "e2e1q"},
-                      MoveCase{"4k3/8/8/8/8/8/4p3/K7 b", 1, "e1", BlackPromotesQueen, "e2e1q"}));
+                      MoveCase{"4k3/8/8/8/8/8/4p3/K7 b", 1, "e1", BlackPromotesQueen, "e2e1q"}),
+    [](const auto& param) { return CaseName(param.param.text, param.index); });
 
 INSTANTIATE_TEST_SUITE_P(
     EnPassant, MoveAnalysis,
@@ -320,13 +348,15 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{kBlackEnPassant, 1, "dxe4", BlackEnPassant, "d4e3"},
                       MoveCase{kStart, 0, "exd5", IllegalMove, "e5d6"},
                       MoveCase{"4k3/8/8/8/8/8/8/4K3 w", 0, "exd1", ImpossibleMove, "none"},
-                      MoveCase{"4k3/8/8/8/8/8/8/4K3 b", 1, "exd8", ImpossibleMove, "none"}));
+                      MoveCase{"4k3/8/8/8/8/8/8/4K3 b", 1, "exd8", ImpossibleMove, "none"}),
+    [](const auto& param) { return CaseName(param.param.text, param.index); });
 
 INSTANTIATE_TEST_SUITE_P(Drops, MoveAnalysis,
                          ::testing::Values(MoveCase{kStart, 0, "N@f3", WhitePieceDrop, "N@f3"},
                                            MoveCase{kStart, 0, "n@f3", WhitePieceDrop, "N@f3"},
                                            MoveCase{kStart, 1, "Q@d4", BlackPieceDrop, "q@d4"},
-                                           MoveCase{kStart, 1, "p@e5", BlackPieceDrop, "p@e5"}));
+                                           MoveCase{kStart, 1, "p@e5", BlackPieceDrop, "p@e5"}),
+                         [](const auto& param) { return CaseName(param.param.text, param.index); });
 
 TEST_F(ScannerTest, EnPassantSuffixIsDroppedFromTheTokenText) {
     SetPosition(0, kWhiteEnPassant);

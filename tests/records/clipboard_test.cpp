@@ -56,7 +56,9 @@ TEST_F(ClipboardTest, GamesComeBackInBothStyles) {
         ASSERT_TRUE(Load(Fixture("black_first.pgn")));
         GameSnapshot copied = GameSnapshot::Take();
         CopyGameToClipboard();
-        if (old) EXPECT_EQ(WithoutFirstLine(ui.clipboard), WithoutFirstLine(OldStyleGameText()));
+        if (old) {
+            EXPECT_EQ(WithoutFirstLine(ui.clipboard), WithoutFirstLine(OldStyleGameText()));
+        }
         ResetGameRecord(false);
         PasteGameFromClipboard();
         EXPECT_TRUE(ui.errors.empty()) << LastError();

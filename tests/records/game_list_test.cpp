@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <utility>
 
 #include "chess/scanner.h"
@@ -41,6 +42,9 @@ struct IndexCase {
     const char* file;
     std::vector<std::string> starts;  // what each game's entry points at
 };
+void PrintTo(const IndexCase& c, std::ostream* out) {
+    *out << c.file;
+}
 
 class IndexesFile : public GameListTest, public ::testing::WithParamInterface<IndexCase> {};
 
@@ -65,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                       IndexCase{"bare_moves.pgn", {"1. e4 e5 2. ", "1. d4 Nf6 2.", "1. c4 e5 *"}},
                       IndexCase{"old_style.gam", {"# Pavlor gam", "# Pavlor gam"}},
                       IndexCase{"listing.txt", {"Zim Chess ga"}},
-                      IndexCase{"mail.txt", {"1. e4 c5 2. "}}));
+                      IndexCase{"mail.txt", {"1. e4 c5 2. "}}),
+    [](const auto& param) { return CaseName(param.param.file, param.index); });
 
 TEST_F(GameListTest, EntriesCarryTheirGamesTags) {
     ASSERT_EQ(Build(Fixture("three_games.pgn")), 0);

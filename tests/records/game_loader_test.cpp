@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ostream>
 #include <thread>
 
 #include "controller/game_record.h"
@@ -87,6 +88,9 @@ struct NotationCase {
     const char* moves;
     int backwardMost;
 };
+void PrintTo(const NotationCase& c, std::ostream* out) {
+    *out << c.file << " game " << c.number;
+}
 
 class LoadsEveryNotation : public GameLoaderTest,
                            public ::testing::WithParamInterface<NotationCase> {};
@@ -110,7 +114,22 @@ INSTANTIATE_TEST_SUITE_P(
                       NotationCase{"old_style.gam", 2, "e8d7 e1g1 d7c6", 1},
                       NotationCase{"black_first.pgn", 1, "e8d7 e1g1 d7c6 e2e4", 1},
                       NotationCase{"diagram.pgn", 1, "e8d7 e2e4", 1},
-                      NotationCase{"drops.pgn", 1, "e2e4 d7d5 e4d5 d8d5 b1c3 d5a5 P@b4", 0}));
+                      NotationCase{"drops.pgn", 1, "e2e4 d7d5 e4d5 d8d5 b1c3 d5a5 P@b4", 0},
+                      NotationCase{"escaped_tags.pgn", 1, "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6", 0}),
+    [](const auto& param) {
+        return CaseName(std::string(param.param.file) + " " + std::to_string(param.param.number),
+                        param.index);
+    });
+
+// A quote inside a tag value is written with a backslash; the value keeps it, as it was read.
+TEST_F(GameLoaderTest, EscapedQuotesStayInTheirTagValues) {
+    ASSERT_TRUE(Load(Fixture("escaped_tags.pgn"))) << LastError();
+    EXPECT_EQ(currentTags.event.value_or(""), "The \\\"Big\\\" Open [A]");
+    EXPECT_EQ(currentTags.site.value_or(""), "Back\\\\slash");
+    EXPECT_EQ(currentTags.white.value_or(""), "Doe, \\\"JD\\\" John");
+    EXPECT_EQ(currentTags.otherTags.value_or(""), "[Annotator \"\\\"Q\\\"\"]\n");
+    EXPECT_EQ(currentTags.result, ResultBlackWins);
+}
 
 TEST_F(GameLoaderTest, SetUpStartsFromTheFenOrTheDiagram) {
     ASSERT_TRUE(Load(Fixture("black_first.pgn")));
@@ -158,6 +177,9 @@ struct FailureCase {
     const char* error;  // the error box, or "" for none
     const char* moves;  // what the record holds afterwards
 };
+void PrintTo(const FailureCase& c, std::ostream* out) {
+    *out << c.file << " game " << c.number;
+}
 
 class LoadFailure : public GameLoaderTest, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -174,7 +196,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"bad_moves.pgn", 2, "Ambiguous move: 1. Nd2", ""},
                       FailureCase{"bad_moves.pgn", 3, "Illegal move: 2. Ke3", "e2e4 e7e5"},
                       FailureCase{"bad_moves.pgn", 4, "Bad FEN position in file", ""},
-                      FailureCase{"bad_moves.pgn", 5, "", ""}));
+                      FailureCase{"bad_moves.pgn", 5, "", ""}),
+    [](const auto& param) {
+        return CaseName(std::string(param.param.file) + " " + std::to_string(param.param.number),
+                        param.index);
+    });
 
 TEST_F(GameLoaderTest, AGameWithoutMovesIsReportedOnTheMessageLine) {
     ASSERT_TRUE(Load(Fixture("bad_moves.pgn"), 5));
@@ -300,6 +326,9 @@ struct EventCase {
     const char* event;
     ChessVariant variant;
 };
+void PrintTo(const EventCase& c, std::ostream* out) {
+    *out << c.event;
+}
 
 class VariantFromEvent : public GameLoaderTest, public ::testing::WithParamInterface<EventCase> {};
 
@@ -315,13 +344,14 @@ TEST_P(VariantFromEvent, OnlyAVariantNameCounts) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Events, VariantFromEvent,
-                         ::testing::Values(EventCase{"Moscow4", VariantNormal},
-                                           EventCase{"Frankfurt Open", VariantNormal},
-                                           EventCase{"Unknown event", VariantNormal},
-                                           EventCase{"ICS rated crazyhouse game",
-                                                     VariantCrazyhouse},
-                                           EventCase{"ICS unrated wild 3 game", VariantNoCastle}));
+INSTANTIATE_TEST_SUITE_P(
+    Events, VariantFromEvent,
+    ::testing::Values(EventCase{"Moscow4", VariantNormal},
+                      EventCase{"Frankfurt Open", VariantNormal},
+                      EventCase{"Unknown event", VariantNormal},
+                      EventCase{"ICS rated crazyhouse game", VariantCrazyhouse},
+                      EventCase{"ICS unrated wild 3 game", VariantNoCastle}),
+    [](const auto& param) { return CaseName(param.param.event, param.index); });
 
 }  // namespace
 }  // namespace pavlor::test

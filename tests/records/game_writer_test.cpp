@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <sstream>
 
 #include "chess/fen.h"
@@ -234,6 +235,9 @@ struct FailedSaveCase {
     const char* before;  // null: no file yet
     enum { AppendGame, ReplaceGame, AppendPosition } how;
 };
+void PrintTo(const FailedSaveCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class FailedSave : public GameWriterTest, public ::testing::WithParamInterface<FailedSaveCase> {};
 
@@ -298,6 +302,9 @@ struct NameCase {
     const char* black;
     const char* expected;
 };
+void PrintTo(const NameCase& c, std::ostream* out) {
+    *out << (c.white ? c.white : "(no White)") << " - " << (c.black ? c.black : "(no Black)");
+}
 
 class DefaultSaveNameCase : public GameWriterTest,
                             public ::testing::WithParamInterface<NameCase> {};
@@ -313,7 +320,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NameCase{"Fischer, Robert J.", "Spassky, Boris", "Fischer-Spassky.pgn"},
                       NameCase{"Van der Wiel", nullptr, "Van_der_Wiel-.pgn"},
                       NameCase{nullptr, "Black", ""}, NameCase{"-", "-", ""},
-                      NameCase{"../../etc/passwd", "x", ".._.._etc_passwd-x.pgn"}));
+                      NameCase{"../../etc/passwd", "x", ".._.._etc_passwd-x.pgn"}),
+    [](const auto& param) {
+        return CaseName(param.param.white ? param.param.white : "unknown", param.index);
+    });
 
 }  // namespace
 }  // namespace pavlor::test

@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ostream>
 
 #include "controller/game_record.h"
+#include "records/game_writer.h"
 #include "records_fixture.h"
+#include "settings/app_settings.h"
 
 namespace pavlor::test {
 namespace {
@@ -28,6 +31,9 @@ struct PositionCase {
     int whiteKingFile;  // on rank 1
     PieceCode a1;
 };
+void PrintTo(const PositionCase& c, std::ostream* out) {
+    *out << c.file << " position " << c.number;
+}
 
 class LoadsPosition : public PositionLoaderTest,
                       public ::testing::WithParamInterface<PositionCase> {};
@@ -53,7 +59,44 @@ INSTANTIATE_TEST_SUITE_P(Files, LoadsPosition,
                                            PositionCase{"positions.fen", 3, true, 4, WhiteRook},
                                            PositionCase{"positions.pos", 1, true, 4, WhiteRook},
                                            PositionCase{"positions.pos", 2, false, 4, WhiteRook},
-                                           PositionCase{"positions.pos", 0, true, 4, WhiteRook}));
+                                           PositionCase{"positions.pos", 0, true, 4, WhiteRook}),
+                         [](const auto& param) {
+                             return CaseName(std::string(param.param.file) + " " +
+                                                 std::to_string(param.param.number),
+                                             param.index);
+                         });
+
+// Every position of both fixture files, saved in both styles into one file each, reads back as
+// the same board with the same side to move, in the order saved.
+TEST_F(PositionLoaderTest, SavedPositionsLoadBackInBothStyles) {
+    struct Loaded {
+        BoardSquares board;
+        int start;
+    };
+    std::vector<Loaded> positions;
+    for (bool oldStyle : {false, true}) {
+        appSettings.oldSaveStyle = oldStyle;
+        std::string saved = ScratchPath(oldStyle ? "saved.pos" : "saved.fen");
+        positions.clear();
+        for (auto [file, count] : {std::pair{"positions.fen", 3}, std::pair{"positions.pos", 2}}) {
+            for (int number = 1; number <= count; ++number) {
+                ASSERT_TRUE(LoadPosition(file, number)) << file << " " << number;
+                positions.push_back({Start(), gameRecord.backwardMost});
+                ASSERT_TRUE(SavePositionToPath(saved.c_str())) << LastError();
+            }
+        }
+        for (size_t i = 0; i < positions.size(); ++i) {
+            std::string what = saved + " " + std::to_string(i + 1);
+            ASSERT_TRUE(OpenAndLoadPosition(saved.c_str(), static_cast<int>(i + 1), "again"))
+                << what << ": " << LastError();
+            EXPECT_EQ(gameRecord.backwardMost, positions[i].start) << what;
+            EXPECT_EQ(Start(), positions[i].board) << what;
+        }
+        EXPECT_TRUE(ui.errors.empty()) << LastError();
+        ResetPositionLoaderForTest();
+    }
+    appSettings.oldSaveStyle = false;
+}
 
 TEST_F(PositionLoaderTest, APositionPastTheLastIsNotFound) {
     EXPECT_FALSE(LoadPosition("positions.fen", 4));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 
 #include "controller/game_record.h"
 #include "records/game_list.h"
@@ -30,7 +31,9 @@ class RoundTripTest : public RecordsTest {
             EXPECT_TRUE(loaded && ui.errors.size() == errors)
                 << path << " game " << i + 1 << ": " << LastError();
             games.push_back(GameSnapshot::Take());
-            if (!copy.empty()) EXPECT_TRUE(SaveGameToPath(copy.c_str(), true)) << LastError();
+            if (!copy.empty()) {
+                EXPECT_TRUE(SaveGameToPath(copy.c_str(), true)) << LastError();
+            }
         }
         if (count == 0) std::fclose(file);
         return games;
@@ -70,6 +73,9 @@ struct FixtureGame {
     const char* file;
     int number;
 };
+void PrintTo(const FixtureGame& c, std::ostream* out) {
+    *out << c.file << " game " << c.number;
+}
 
 class FixtureRoundTrip : public RoundTripTest, public ::testing::WithParamInterface<FixtureGame> {};
 
@@ -93,7 +99,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FixtureGame{"listing.txt", 1}, FixtureGame{"old_style.gam", 1},
                       FixtureGame{"old_style.gam", 2}, FixtureGame{"black_first.pgn", 1},
                       FixtureGame{"diagram.pgn", 1}, FixtureGame{"mate_no_result.pgn", 1},
-                      FixtureGame{"drops.pgn", 1}));
+                      FixtureGame{"drops.pgn", 1}, FixtureGame{"escaped_tags.pgn", 1}),
+    [](const auto& param) {
+        return CaseName(std::string(param.param.file) + " " + std::to_string(param.param.number),
+                        param.index);
+    });
 
 TEST_F(RoundTripTest, EveryHumanGameOfTheCorpus) {
     CorpusRoundTrip("games.pgn");

@@ -1,6 +1,8 @@
 // PGN tag pairs: reading one tag, the tag block in its fixed order, re-reading an edited block.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "controller/game_record.h"
 #include "records/clipboard.h"
 #include "records/game_list.h"
@@ -38,6 +40,9 @@ struct TagCase {
     const char* tag;
     const char* expectedLine;  // the line the tag comes back as, or "" for none
 };
+void PrintTo(const TagCase& c, std::ostream* out) {
+    *out << c.tag;
+}
 
 class ReadPgnTagCase : public ::testing::TestWithParam<TagCase> {};
 
@@ -65,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TagCase{"[Event \"\"]", "[Event \"\"]"}, TagCase{"[SetUp \"1\"]", ""},
                       TagCase{"[ Site  \"Spaced\" ]", "[Site \"Spaced\"]"},
                       TagCase{"[Event\"Tight\"]", "[Event \"Tight\"]"},
-                      TagCase{"[Annotator \"A \\\\ B\"]", "[Annotator \"A \\\\ B\"]"}));
+                      TagCase{"[Annotator \"A \\\\ B\"]", "[Annotator \"A \\\\ B\"]"}),
+    [](const auto& param) { return CaseName(param.param.tag, param.index); });
 
 TEST(ReadPgnTag, FenIsKeptForTheLoaderButNotWrittenInTheBlock) {
     GameTags info = Read({"[FEN \"8/8/8/8/8/8/8/8 w - - 0 1\"]"});
