@@ -1,7 +1,9 @@
 // Start-up: the option checks, the server or engine connections, the start-up game and mode.
 #include "controller/startup.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "chess/text_helpers.h"
@@ -57,12 +59,14 @@ void CheckTimeOptions() {
     if (s.searchTime.empty()) return;
     int minutes = 0, seconds = 0;
     int fields = std::sscanf(s.searchTime.c_str(), "%d:%d", &minutes, &seconds);
-    if (fields == 1)
-        controller.searchTimeSeconds = minutes * 60;
-    else if (fields == 2)
-        controller.searchTimeSeconds = minutes * 60 + seconds;
-    else
+    if (fields != 1 && fields != 2) {
         Fatal("bad searchTime option " + s.searchTime, BadOptionStatus);
+        return;
+    }
+    // Kept within an int: a huge number of minutes means "as long as the engine likes".
+    long long total = minutes * 60LL + (fields == 2 ? seconds : 0);
+    controller.searchTimeSeconds = static_cast<int>(std::clamp<long long>(
+        total, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 void CheckProtocol(EngineState& engine, int version) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "clocks/clocks.h"
@@ -143,6 +144,9 @@ TEST_F(StartupTest, GoodOptionsAreAccepted) {
     appSettings.searchTime = "2";
     EXPECT_EQ(Ending(Phase1), "");
     EXPECT_EQ(controller.searchTimeSeconds, 120);
+    appSettings.searchTime = "99999999";  // minutes beyond an int's seconds
+    EXPECT_EQ(Ending(Phase1), "");
+    EXPECT_EQ(controller.searchTimeSeconds, std::numeric_limits<int>::max());
     appSettings.initialMode = "EDITGAME";
     EXPECT_EQ(Ending(Phase3), "");
     EXPECT_EQ(gameMode, ModeEditGame);
