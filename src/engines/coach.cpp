@@ -84,6 +84,11 @@ void CoachCommand(bool vsWhite) {
     EnterAnalysisMode();
     assistTiming = true;
     StartCoach(vsWhite);
+    // Analysis started the timer at its plain period; coach lines are collected at their own.
+    if (TimerRunning(AnalysisTimerId)) {
+        StopAnalysisTimer();
+        StartAnalysisTimer();
+    }
 }
 
 void StartCoach(bool vsWhite) {
