@@ -29,11 +29,15 @@ std::string RemoteShellCommandLine() {
 // When set, the next writes are logged as "(hidden)" instead of their bytes.
 bool hideDebugText = false;
 
-int WriteLogged(PeerLink* link, const char* bytes, int count, int& error) {
+void LogSent(const char* bytes, int count) {
     if (hideDebugText)
         DebugLogIcsSent("(hidden)", 8);
     else
         DebugLogIcsSent(bytes, count);
+}
+
+int WriteLogged(PeerLink* link, const char* bytes, int count, int& error) {
+    LogSent(bytes, count);
     return WriteToProcess(link, bytes, count, error);
 }
 
@@ -99,16 +103,26 @@ void SendToIcsPaced(const char* text, long delayMs) {
     if (!icsConnection || !text) return;
     int count = static_cast<int>(std::strlen(text));
     int error = 0;
-    DebugLogIcsSent(text, count);
+    LogSent(text, count);
     if (WriteToProcessPaced(icsConnection, text, count, error, delayMs) < count)
         ShowFatalError("Error writing to ICS", error, 1);
 }
 
+HiddenFromDebugLog::HiddenFromDebugLog(bool hide) : before(hideDebugText) {
+    hideDebugText = before || hide;
+}
+
+HiddenFromDebugLog::~HiddenFromDebugLog() {
+    hideDebugText = before;
+}
+
 void WriteTypedTextToIcs(const char* bytes, int count) {
     int error = 0;
-    hideDebugText = ics.serverEchoes || TypedTextHidden();
-    int written = WriteToIcs(icsConnection, bytes, count, error);
-    hideDebugText = false;
+    int written;
+    {
+        HiddenFromDebugLog hidden(ics.serverEchoes || TypedTextHidden());
+        written = WriteToIcs(icsConnection, bytes, count, error);
+    }
     if (written < count) ShowFatalError("Error writing to ICS", error, 1);
 }
 

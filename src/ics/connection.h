@@ -28,4 +28,16 @@ bool IcsLinkIsRaw();
 // The debug log keeps what the user types while it is hidden (a password) out of the clear.
 void WriteTypedTextToIcs(const char* bytes, int count);
 
+// While one lives, writes to the server are logged as "(hidden)" instead of their bytes.
+class HiddenFromDebugLog {
+  public:
+    explicit HiddenFromDebugLog(bool hide = true);
+    ~HiddenFromDebugLog();
+    HiddenFromDebugLog(const HiddenFromDebugLog&) = delete;
+    HiddenFromDebugLog& operator=(const HiddenFromDebugLog&) = delete;
+
+  private:
+    bool before;
+};
+
 }  // namespace pavlor

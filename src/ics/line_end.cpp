@@ -39,8 +39,10 @@ void SendPremoves() {
         SendPremoveText(s.premoveWhiteText);
     else if (ply == 1 && gameMode == ModeIcsPlayingBlack && s.premoveBlack)
         SendPremoveText(s.premoveBlackText);
-    else if (premovePending)
+    else if (premovePending) {
+        DebugLog("Sending premove:\n");
         SendPendingPremove();
+    }
 }
 
 void BoardLineEnded(ScanContext& c) {

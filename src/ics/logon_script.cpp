@@ -26,6 +26,8 @@ void SendLogonScript() {
     std::FILE* file = std::fopen(ScriptPath().c_str(), "r");
     if (!file) return;
     char line[LogonLineSize];
+    // A logon script usually holds a password: its lines stay out of the debug log.
+    HiddenFromDebugLog hidden;
     while (std::fgets(line, sizeof line, file)) SendToIcsPaced(line, 0);
     std::fclose(file);
 }

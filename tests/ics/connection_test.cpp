@@ -197,11 +197,12 @@ TEST_F(ConnectionTest, TelnetOptionsAreLeftToATelnetProgram) {
     EXPECT_EQ(server.Received(), "end\n");
 }
 
-TEST_F(ConnectionTest, LogonScriptIsSentOnceUnchanged) {
+TEST_F(ConnectionTest, LogonScriptIsSentOnceUnchangedAndKeptOutOfTheDebugLog) {
+    std::string log = StartDebugLog();
     programDirectory = directory;
     {
         std::ofstream script(directory + "/ics.ini");
-        script << "guest\n\nset seek 0\n";
+        script << "guest\nopen sesame\nset seek 0\n";
     }
     Connect(Script({"send Welcome", "raw login: ", "expect set seek 0", "raw login: ", "send again",
                     "expect end"}));
@@ -210,8 +211,12 @@ TEST_F(ConnectionTest, LogonScriptIsSentOnceUnchanged) {
         [&] { return frontEnd.PlainShown().find("again") != std::string::npos; }));
     IcsSend("end\n");
     ASSERT_TRUE(RunUntilSent("end\r\n"));
-    EXPECT_EQ(server.Received(), "guest\n\nset seek 0\nend\r\n");
+    EXPECT_EQ(server.Received(), "guest\nopen sesame\nset seek 0\nend\r\n");
     EXPECT_TRUE(ics.logonScriptSent);
+    std::string text = ReadFile(log);
+    EXPECT_EQ(text.find("sesame"), std::string::npos);
+    EXPECT_NE(text.find(">ICS: (hidden)\n"), std::string::npos);
+    EXPECT_NE(text.find(">ICS: end\\015\\012\n"), std::string::npos);
 }
 
 TEST_F(ConnectionTest, MissingLogonScriptSendsNothing) {
