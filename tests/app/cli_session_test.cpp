@@ -183,7 +183,7 @@ TEST(CliSession, AnEngineThatIgnoresQuitAndSigtermIsEndedBeforeTheProgram) {
     std::string marker = directory + "/stubborn-engine";
     std::string engine =
         std::string(PAVLOR_PEERS_DIR) + "/eof_ignoring_child --ignore-term " + marker;
-    // The options are read as one command line, so a program with arguments is quoted.
+    // Quoted as the option syntax has it: unquoted, a value starting with "/" reads as an option.
     CliRun run = RunCli({"-fcp", "\"" + engine + "\"", "-fd", directory}, "", directory);
     EXPECT_EQ(run.status, 0) << run.errors;
     std::vector<pid_t> left = ProcessesNamed(marker);
