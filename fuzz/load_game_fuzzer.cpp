@@ -1,5 +1,6 @@
 // Game loading over arbitrary bytes: the scanner, tags, diagrams, FEN tags and move feeding, with
-// and without the game list. The first byte picks the game and the options.
+// and without the game list. The first byte picks the game, the options and whether the next
+// game is loaded after it.
 #include "controller/game_record.h"
 #include "fuzz_support.h"
 #include "records/game_list.h"
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::FILE* file = fuzz::OpenBytes(input.data(), input.size());
     fuzz::RunGuarded([&] {
         if (useList && BuildGameList(file) != 0) return;
-        if (LoadGame(file, number, "fuzz", useList)) LoadRelativeGame(1);
+        if (LoadGame(file, number, "fuzz", useList) && (choice & 16)) LoadRelativeGame(1);
     });
     fuzz::CheckRecordInvariant();
     if (gameLoader.lastGameFile != file) std::fclose(file);

@@ -97,28 +97,36 @@ std::string Chunked(const std::string& text, std::size_t piece) {
 }
 
 void WriteIcsSeeds(const fs::path& out) {
-    const std::string session =
+    // Scenes of a session, each small enough for the target's input limit.
+    const std::vector<std::string> scenes = {
         "\xff\xfb\x01Welcome to the Free Internet Chess Server at freechess.org\n"
         "login: Press return to enter the server as \"GuestABCD\":\n"
         "Logging you in as \"GuestABCD\"; you may use this name to play unrated games.\n"
-        "\xff\xfc\x01\nfics% Game notification: alice (1500) vs. bob (1400) rated blitz 5 0\n"
+        "\xff\xfc\x01\nfics% ",
+        "Game notification: alice (1500) vs. bob (1400) rated blitz 5 0\n"
         "Creating: alice (1500) bob (1400) rated blitz 5 0\n"
         "{Game 42 (alice vs. bob) Creating rated blitz match.}\n"
         "Adding game 42 to observation list.\nfics% \n<12> " +
-        boardAfterE4 +
-        "fics% \nMovelist for game 42:\n\nalice (1500) vs. bob (1400) --- Tue Dec 22 04:00 2026\n"
+            boardAfterE4 + "fics% ",
+        "Movelist for game 42:\n\nalice (1500) vs. bob (1400) --- Tue Dec 22 04:00 2026\n"
         "Rated blitz match, initial time: 5 minutes, increment: 0 seconds.\n\nMove  " +
-        moveList + "fics% \n<12> " + boardAfterNf3 +
-        "<b1> game 42 white [PN] black [p]\n"
+            moveList + "fics% ",
+        "<12> " + boardAfterNf3 + "<b1> game 42 white [PN] black [p]\nfics% ",
         "bob tells you: hello there\nalice(50): channel text\n \\   continued line\n"
-        "charlie whispers: nice\nbob(1400) offers you a draw.\n 1: a note line\n"
+        "charlie whispers: nice\nbob(1400) offers you a draw.\n 1: a note line\nfics% ",
         "Illegal move (e5).\nclock paused\nclock resumed\n"
         "{Game 42 (alice vs. bob) alice resigns} 0-1\nRemoving game 42 from observation list.\n"
-        "Entering examine mode for game 42\nno longer examining game 42\nfics% ";
-    for (std::size_t piece : {250, 61, 7, 1})
-        Write(out / "ics_output" / ("session-" + std::to_string(piece)),
-              std::string("\x01\x03", 2) + Chunked(session, piece));
-    Write(out / "ics_output" / "zippy", std::string("\x0d\x05", 2) + Chunked(session, 200));
+        "Entering examine mode for game 42\nno longer examining game 42\nfics% ",
+    };
+    int n = 0;
+    for (const std::string& scene : scenes) {
+        ++n;
+        for (std::size_t piece : {250, 23})
+            Write(out / "ics_output" / ("scene" + std::to_string(n) + "-" + std::to_string(piece)),
+                  std::string("\x01\x13", 2) + Chunked(scene, piece));
+        Write(out / "ics_output" / ("zippy" + std::to_string(n)),
+              std::string("\x0d\x05", 2) + Chunked(scene, 250));
+    }
     // A remote shell's failure report, and an old-style board that asks for style 12.
     Write(out / "ics_output" / "rsh",
           std::string("\x00\x00", 2) + Chunked("\x01no such host\n", 50));

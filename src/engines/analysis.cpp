@@ -62,10 +62,11 @@ int NodesPerSecond(unsigned long nodes, int time) {
 
 std::string CountersText(const ThinkingStats& stats, bool periodicUpdates) {
     if (stats.movesLeft < 1 || !periodicUpdates) return {};
-    int searched = stats.movesTotal - stats.movesLeft;
+    // The engine's counts are its own: a wild total must not overflow the difference.
+    long long searched = static_cast<long long>(stats.movesTotal) - stats.movesLeft;
     if (!stats.searchMove.empty())
-        return Format(" %d/%d(%s)", searched, stats.movesTotal, stats.searchMove.c_str());
-    return Format(" %d/%d", searched, stats.movesTotal);
+        return Format(" %lld/%d(%s)", searched, stats.movesTotal, stats.searchMove.c_str());
+    return Format(" %lld/%d", searched, stats.movesTotal);
 }
 
 std::string TimeText(int time) {

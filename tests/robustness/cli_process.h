@@ -1,0 +1,55 @@
+// pavlor-cli as a separate process for fault tests: standard input fed line by line, standard
+// output and error kept in files the test reads while it runs, the peak memory it used, and
+// optionally a limit on the size of any file it writes (a disk that fills up).
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace pavlor::test {
+
+struct CliLimits {
+    long long fileSizeBytes = -1;  // writes past this fail with EFBIG; -1: no limit
+};
+
+class CliProcess {
+  public:
+    // Runs in directory (created if missing) with a private settings location.
+    CliProcess(const std::vector<std::string>& arguments, const std::string& directory,
+               CliLimits limits = {});
+    ~CliProcess();
+    CliProcess(const CliProcess&) = delete;
+    CliProcess& operator=(const CliProcess&) = delete;
+
+    pid_t Pid() const { return pid; }
+    void Send(const std::string& line);
+    void CloseInput();
+    // Waits until standard error holds the text; false on a timeout or when the program ended
+    // without it.
+    bool WaitFor(const std::string& text, int timeoutMs = 15000);
+    // Ends the input and waits for the exit status (-1: killed after the timeout).
+    int Finish(int timeoutMs = 30000);
+    std::string Errors() const;
+    std::string Output() const;
+    // The most memory the program held (its peak resident set), known once it has ended.
+    long PeakKilobytes() const { return peakKb; }
+
+  private:
+    bool HasEnded();
+    std::string directory, errorsPath, outputPath;
+    pid_t pid = -1;
+    int toProgram = -1;
+    bool ended = false;
+    int status = -1;
+    long peakKb = 0;
+};
+
+// A fresh directory for the running test, below the system's temporary directory.
+std::string TestDirectory();
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& text);
+bool Contains(const std::string& text, const std::string& part);
+
+}  // namespace pavlor::test

@@ -1,0 +1,2 @@
+// What the fuzz targets share, built into the tests with them.
+#include "../../fuzz/fuzz_support.cpp"
