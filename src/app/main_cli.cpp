@@ -6,6 +6,7 @@
 #include "controller/startup.h"
 #include "frontend/debug_log.h"
 #include "frontend/headless/console_input.h"
+#include "frontend/headless/exit_signals.h"
 #include "frontend/headless/headless_front_end.h"
 #include "frontend/headless/ics_console.h"
 #include "frontend/services.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     InstallFrontEnd(&frontEnd);
     frontEnd.showBoard = TakeBoardOption(args);
     IgnoreBrokenPipeSignal();
+    StartExitSignalWatcher(frontEnd);
     InitialiseSettings(static_cast<int>(args.size()), args.data());
     OpenDebugLog();
     StartupPhase1();

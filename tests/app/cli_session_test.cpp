@@ -191,5 +191,41 @@ TEST(CliSession, AnEngineThatIgnoresQuitAndSigtermIsEndedBeforeTheProgram) {
     for (pid_t pid : left) kill(pid, SIGKILL);
 }
 
+struct SignalCase {
+    const char* name;
+    int signal;
+};
+
+TEST(CliSession, ATerminationSignalEndsTheProgramAsExitDoes) {
+    const SignalCase cases[] = {{"term", SIGTERM}, {"interrupt", SIGINT}, {"hang-up", SIGHUP}};
+    for (const SignalCase& c : cases) {
+        std::string directory = test::FreshDirectory(std::string("signal-") + c.name);
+        test::CliProcess cli;
+        ASSERT_TRUE(cli.Start({"-ncp", "-sgf", directory + "/saved.pgn"}, directory));
+        cli.Write("e4\ne5\n");
+        ASSERT_TRUE(cli.WaitForErrors("1... e5\n")) << c.name;
+        cli.Signal(c.signal);
+        CliRun run = cli.Finish(10, true);  // the input stays open: only the signal ends it
+        EXPECT_EQ(run.status, 0) << c.name << "\n" << run.errors;
+        EXPECT_TRUE(Contains(ReadFile(directory + "/saved.pgn"), "1. e4 e5")) << c.name;
+    }
+}
+
+TEST(CliSession, AnInterruptedProgramEndsItsEngineToo) {
+    std::string directory = test::FreshDirectory("interrupted");
+    std::string marker = directory + "/stubborn-engine";
+    std::string engine =
+        std::string(PAVLOR_PEERS_DIR) + "/eof_ignoring_child --ignore-term " + marker;
+    test::CliProcess cli;
+    ASSERT_TRUE(cli.Start({"-fcp", "\"" + engine + "\"", "-fd", directory}, directory));
+    ASSERT_TRUE(cli.WaitForErrors("Starting chess program"));
+    cli.Signal(SIGINT);
+    CliRun run = cli.Finish(10, true);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    std::vector<pid_t> left = ProcessesNamed(marker);
+    EXPECT_TRUE(left.empty()) << "the engine outlived pavlor-cli";
+    for (pid_t pid : left) kill(pid, SIGKILL);
+}
+
 }  // namespace
 }  // namespace pavlor

@@ -73,6 +73,91 @@ bool Exchange(int in, int out, int err, const std::string& input, CliRun& run, i
 }
 }  // namespace
 
+CliProcess::~CliProcess() {
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    for (int fd : {in, out, err})
+        if (fd >= 0) close(fd);
+}
+
+bool CliProcess::Start(const std::vector<std::string>& arguments, const std::string& directory) {
+    std::filesystem::create_directories(directory);
+    int input[2], output[2], errors[2];
+    if (pipe(input) || pipe(output) || pipe(errors)) return false;
+    signal(SIGPIPE, SIG_IGN);
+    pid = fork();
+    if (pid == 0) {
+        close(input[1]);
+        close(output[0]);
+        close(errors[0]);
+        ChildSide(arguments, directory, input[0], output[1], errors[1]);
+    }
+    close(input[0]);
+    close(output[1]);
+    close(errors[1]);
+    in = input[1];
+    out = output[0];
+    err = errors[0];
+    return pid > 0;
+}
+
+bool CliProcess::Write(const std::string& text) {
+    size_t done = 0;
+    while (in >= 0 && done < text.size()) {
+        ssize_t n = write(in, text.data() + done, text.size() - done);
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return done == text.size();
+}
+
+void CliProcess::Read(int timeoutMs) {
+    pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+    if (poll(fds, 2, timeoutMs) <= 0) return;
+    char buffer[4096];
+    for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+        ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+        if (n > 0) {
+            (i == 0 ? run.output : run.errors).append(buffer, static_cast<size_t>(n));
+        } else {
+            close(fds[i].fd);
+            (i == 0 ? out : err) = -1;
+        }
+    }
+}
+
+bool CliProcess::WaitForErrors(const std::string& text, int seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (run.errors.find(text) == std::string::npos) {
+        if (err < 0 || std::chrono::steady_clock::now() >= deadline) return false;
+        Read(50);
+    }
+    return true;
+}
+
+void CliProcess::Signal(int signal) {
+    if (pid > 0) kill(pid, signal);
+}
+
+CliRun CliProcess::Finish(int seconds, bool keepInput) {
+    if (!keepInput && in >= 0) {
+        close(in);
+        in = -1;
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while ((out >= 0 || err >= 0) && std::chrono::steady_clock::now() < deadline) Read(50);
+    bool finished = out < 0 && err < 0;
+    if (!finished) kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    run.status = finished && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
 std::string FreshDirectory(const std::string& name) {
     std::string path = ::testing::TempDir() + "pavlor-" + name + "-" + std::to_string(getpid());
     std::filesystem::remove_all(path);
