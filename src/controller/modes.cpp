@@ -44,7 +44,7 @@ EngineState& BlackEngine() {
 
 void FillComputerGame(GameTags& tags) {
     tags.event = "Computer chess game";
-    tags.round = "-";
+    tags.round.emplace("-");
     tags.timeControl = TimeControlTagText();
     switch (gameMode) {
         case ModeMachineWhite:
@@ -66,7 +66,7 @@ void FillComputerGame(GameTags& tags) {
 
 void FillLocalGame(GameTags& tags, const char* event, const char* players) {
     tags.event = event;
-    tags.round = "-";
+    tags.round.emplace("-");
     tags.white = players;
     tags.black = players;
 }
