@@ -229,6 +229,7 @@ TEST_F(ConnectionTest, MissingLogonScriptSendsNothing) {
 }
 
 TEST_F(ConnectionTest, ServerClosingEndsTheProgramQuietly) {
+    endExpected = true;
     Connect(Script({"send Bye", "close"}));
     EXPECT_EQ(frontEnd.RunToEnd(), 0);
     ASSERT_FALSE(frontEnd.fatals.empty());
@@ -238,6 +239,7 @@ TEST_F(ConnectionTest, ServerClosingEndsTheProgramQuietly) {
 }
 
 TEST_F(ConnectionTest, SecondEndOfKeyboardInARowEndsTheProgram) {
+    endExpected = true;
     Connect(Script({"expect look"}));
     auto endOfKeyboard = [this] {
         try {
@@ -259,6 +261,7 @@ TEST_F(ConnectionTest, SecondEndOfKeyboardInARowEndsTheProgram) {
 }
 
 TEST_F(ConnectionTest, KeyboardReadErrorIsFatal) {
+    endExpected = true;
     Connect(Script({}));
     try {
         DeliverConsoleInput(nullptr, -1, 5);
@@ -314,6 +317,7 @@ const RouteCase RouteCases[] = {
 class RouteTest : public ConnectionTest, public ::testing::WithParamInterface<RouteCase> {};
 
 TEST_P(RouteTest, OpensTheLinkItNames) {
+    endExpected = true;
     const RouteCase& r = GetParam();
     r.configure(directory);
     try {

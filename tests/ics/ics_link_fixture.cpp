@@ -83,6 +83,7 @@ IcsTest::IcsTest() {
     ResetIcsClient();
     appSettings.internetChessServerMode = true;
     appSettings.internetChessServerHost = "127.0.0.1";
+    appSettings.noChessProgram = true;  // as ICS mode without the automatic player settles it
     appSettings.saveSettingsOnExit = false;
     directory = FreshDirectory("ics" + std::to_string(++fixtureCount));
 }
@@ -98,6 +99,11 @@ IcsTest::~IcsTest() {
     frontEnd.RunUntil([] { return InputReadersRunning() == 0; }, 5000);
     CloseAllInputWatches();
     ResetIcsClient();
+}
+
+void IcsTest::TearDown() {
+    if (endExpected) return;
+    EXPECT_FALSE(frontEnd.endStatus) << (frontEnd.fatals.empty() ? "" : frontEnd.fatals.back());
 }
 
 void IcsTest::Connect(const std::string& script) {

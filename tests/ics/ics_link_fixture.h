@@ -57,6 +57,9 @@ class IcsTest : public ::testing::Test {
   protected:
     IcsTest();
     ~IcsTest() override;
+    // Unless a test says it expects the program to end, an end is a failure.
+    void TearDown() override;
+    bool endExpected = false;
 
     // Starts the server double on the script and connects to it as the program's start does.
     void Connect(const std::string& script);

@@ -190,6 +190,7 @@ TEST_F(IcsTest, HandleGoesIntoTheWindowTitleAfterLogin) {
 }
 
 TEST_F(IcsTest, RemoteShellFailureInTheFirstByteEndsTheProgram) {
+    endExpected = true;
     Feed("\001rcmd: permission denied\n");
     EXPECT_EQ(frontEnd.endStatus, 1);
     ASSERT_FALSE(frontEnd.fatals.empty());
@@ -423,6 +424,83 @@ TEST_F(IcsTest, BoardLineSplitAtEveryByteGivesTheSameGame) {
         EXPECT_EQ(gameRecord.positions[gameRecord.currentPly][3][4], WhitePawn) << "cut at " << cut;
     }
 }
+
+// --- Move lists ---------------------------------------------------------------------------------
+
+const char* const UnrequestedList =
+    "alice (1500) vs. bob (1600) --- Sun Dec 20, 12:00 UTC 2026\n"
+    "Unrated blitz match, initial time: 5 minutes, increment: 0 seconds.\n"
+    "\n"
+    "Move  alice                   bob\n"
+    "----  ---------------------   ---------------------\n"
+    "  1.  e4      (0:00.000)      e5      (0:00.000)\n"
+    "  2.  Nf3     (0:00.000)\n"
+    "      {Still in progress} *\n"
+    "fics% ";
+
+TEST_F(IcsTest, MoveListNobodyAskedForIsLoadedShownAndLeavesTheModeIdle) {
+    gameMode = ModeIcsIdle;
+    Feed(UnrequestedList);
+    EXPECT_EQ(gameMode, ModeIcsIdle);
+    EXPECT_EQ(ics.moveListState, 0);
+    EXPECT_EQ(icsParser.parseState, ParseNormal);
+    EXPECT_EQ(gameRecord.forwardMost, 3);
+    EXPECT_EQ(gameRecord.currentPly, 3);
+    EXPECT_EQ(currentTags.whiteRating, 1500);
+    ASSERT_FALSE(frontEnd.titles.empty());
+    EXPECT_NE(frontEnd.titles.back().find("alice vs. bob"), std::string::npos);
+    // It stays visible.
+    EXPECT_NE(frontEnd.PlainShown().find("{Still in progress} *"), std::string::npos);
+}
+
+TEST_F(IcsTest, MoveListSplitAcrossReadsIsLoadedTheSame) {
+    const std::string list = UnrequestedList;
+    for (size_t cut : {size_t{5}, size_t{70}, size_t{150}, list.size() - 12, list.size() - 3}) {
+        ResetIcsClient();
+        gameMode = ModeIcsIdle;
+        gameRecord.forwardMost = gameRecord.currentPly = 0;
+        Feed(list.substr(0, cut));
+        Feed(list.substr(cut));
+        EXPECT_EQ(gameRecord.forwardMost, 3) << "cut at " << cut;
+        EXPECT_EQ(gameMode, ModeIcsIdle) << "cut at " << cut;
+    }
+}
+
+TEST_F(IcsTest, MoveListWhilePlayingIsIgnored) {
+    gameMode = ModeIcsPlayingWhite;
+    gameRecord.forwardMost = gameRecord.currentPly = 0;
+    Feed("alice (1500) vs. bob (1600) --- Sun\n");
+    EXPECT_EQ(ics.moveListState, 5);
+    Feed("Move  alice bob\n  1.  e4 (0:00) e5 (0:00)\n      {Still in progress} *\nfics% ");
+    EXPECT_EQ(ics.moveListState, 0);
+    EXPECT_EQ(gameRecord.forwardMost, 0);
+    EXPECT_EQ(gameMode, ModeIcsPlayingWhite);
+}
+
+struct ListFaultCase {
+    const char* name;
+    std::string text;
+    std::string error;
+};
+
+class MoveListFaultTest : public IcsTest, public ::testing::WithParamInterface<ListFaultCase> {};
+
+TEST_P(MoveListFaultTest, GatheringStartsAgain) {
+    gameMode = ModeIcsIdle;
+    Feed(GetParam().text);
+    EXPECT_EQ(frontEnd.errors, (std::vector<std::string>{GetParam().error}));
+    EXPECT_EQ(ics.moveListState, 0);
+}
+
+const ListFaultCase ListFaultCases[] = {
+    {"TwoHeaders", "alice (1500) vs. bob (1600) --- Sun\ncarl (1) vs. dora (2) --- Mon\n",
+     "Error gathering move list: two headers"},
+    {"Nested", "alice (1500) vs. bob (1600) --- Sun\nMove  a b\nMove  a b\n",
+     "Error gathering move list: nested"},
+};
+
+INSTANTIATE_TEST_SUITE_P(ListFaults, MoveListFaultTest, ::testing::ValuesIn(ListFaultCases),
+                         CaseName);
 
 }  // namespace
 }  // namespace pavlor::test

@@ -261,6 +261,7 @@ TEST(ShortHoldingsTest, RunsOfThreeOrMoreBecomeACount) {
 }
 
 TEST_F(SessionTest, ServerClosingAfterAGameEndsTheProgramWithStatusZero) {
+    endExpected = true;
     BoardLine board;
     Connect("send Welcome to freechess.org\nraw fics% \nexpect $style 12\nchunk 40\n" +
             Send(board) +
