@@ -379,7 +379,10 @@ bool SwitchOffRejectedCommand(std::string_view line, EngineState& engine) {
         ResendTimeControl(engine);
     } else if (Contains(line, "sd")) {
         engine.depthCommandForm = true;
-        ResendTimeControl(engine);
+        // A level command stops an engine's analysis (phalanx does); the time control is not
+        // used while it analyses, and leaving analysis sends the depth again.
+        bool analysing = IsFirstEngine(engine) && (IsAnalysing(gameMode) || controller.coachMode);
+        if (!analysing) ResendTimeControl(engine);
     } else {
         return false;
     }

@@ -2,6 +2,9 @@
 // window, the coach pane and the blunder dialog, and a clean analysis state for every test.
 #pragma once
 
+#include <chrono>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,11 @@ class AnalysisFrontEnd : public LoopFrontEnd {
         warnings.push_back(std::string(caption) + "|" + std::string(text));
     }
     void BlunderWalkRunning(bool running) override { walkRunning.push_back(running); }
+    void StartTimer(int id, long ms, bool periodic) override;
+    void StopTimer(int id) override;
+    // Serves hand-overs and fires the timers as they fall due, until done() holds, the program
+    // ends, or timeoutMs passes. Outside it timers fire only when a test fires them.
+    bool RunWithTimers(const std::function<bool()>& done, int timeoutMs = 30000);
 
     std::vector<std::string> analysisTexts;
     int hides = 0;
@@ -46,6 +54,14 @@ class AnalysisFrontEnd : public LoopFrontEnd {
     int dialogs = 0;
     std::vector<std::string> warnings;  // "caption|text"
     std::vector<bool> walkRunning;
+
+  private:
+    struct DueTimer {
+        std::chrono::steady_clock::time_point at;
+        long ms;
+        bool periodic;
+    };
+    std::map<int, DueTimer> due;
 };
 
 // The analysis modules back at their start values, besides the program state of the engine tests.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis_fixture.h"
+#include "clocks/clocks.h"
 #include "controller/game_record.h"
 #include "controller/modes.h"
 #include "engines/blunder.h"
@@ -363,6 +364,23 @@ TEST_F(AnalysisTest, AScriptedEnginesAnalysisIsShownLineByLine) {
               "depth=9 16/20(Nc6) -0.20 e7e5 g1f3 b8c6 f1b5\r\nNodes: 90000 NPS: 36000\r\n"
               "Time: 00:00:02.50");
     EXPECT_TRUE(thinkingStats.statusAnswered && thinkingStats.stat01Seen);
+}
+
+TEST_F(AnalysisDisplayTest, ARejectedDepthLimitDoesNotInterruptTheAnalysis) {
+    ParseTimeControlText("5", -1, 40);
+    for (GameMode mode : {ModeAnalysis, ModeAnalyzeFile}) {
+        gameMode = mode;
+        firstEngine.depthCommandForm = false;
+        ProcessEngineLine("Illegal move: sd 0", firstEngine);
+        EXPECT_TRUE(firstEngine.depthCommandForm);
+        EXPECT_EQ(SentFirst(), "") << mode;
+    }
+    // Outside analysis the time control goes again, now with the depth in its other form.
+    gameMode = ModeEditGame;
+    appSettings.searchDepth = 3;
+    ProcessEngineLine("Illegal move: sd 3", firstEngine);
+    EXPECT_NE(SentFirst().find("level 40 5 0\n"), std::string::npos) << SentFirst();
+    EXPECT_NE(SentFirst().find("depth\n3\n"), std::string::npos) << SentFirst();
 }
 
 TEST_F(AnalysisDisplayTest, AnOnlyMoveStopsTheStatusRequests) {
