@@ -92,7 +92,8 @@ void IcsConsoleFrontEnd::SetTypedTextHidden(bool hidden) {
 }
 
 void IcsConsoleFrontEnd::EndProgram(int status) {
-    if (appSettings.colorizeMessages && outputIsTerminal) std::fputs("\033[0m", output);
+    if (appSettings.internetChessServerMode && appSettings.colorizeMessages && outputIsTerminal)
+        std::fputs("\033[0m", output);
     SetTypedTextHidden(false);
     HeadlessFrontEnd::EndProgram(status);
 }
