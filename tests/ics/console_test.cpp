@@ -218,6 +218,35 @@ TEST_F(ConsoleTest, LogsOnShowsOutputAndRelaysTypedLinesAndCommands) {
     EXPECT_NE(console.Errors().find("Connection closed by ICS"), std::string::npos);
 }
 
+TEST_F(ConsoleTest, ObservedGameIsSavedByACommandLine) {
+    ASSERT_TRUE(server.Start(
+        "send Welcome to freechess.org\n"
+        "raw fics% \n"
+        "expect $style 12\n"
+        "send <12> rnbqkbnr pppppppp -------- -------- -------- -------- PPPPPPPP RNBQKBNR W -1 1 "
+        "1 1 1 0 7 alice bob 0 5 0 39 39 300 300 1 none (0:00) none 0 1 0\n"
+        "send <12> rnbqkbnr pppppppp -------- -------- ----P--- -------- PPPP-PPP RNBQKBNR B -1 1 "
+        "1 1 1 0 7 alice bob 0 5 0 39 39 300 300 1 P/e2-e4 (0:02) e4 0 1 0\n"
+        "send boards sent\n"
+        "expect quit\n"
+        "close\n",
+        directory));
+    Console console(Arguments(), directory);
+    ASSERT_TRUE(console.WaitForOutput("boards sent"));
+    console.Type(":Save Game g.pgn\nquit\n");
+    EXPECT_EQ(console.Wait(), 0);
+    std::string pgn;
+    if (std::FILE* f = std::fopen((directory + "/g.pgn").c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) pgn.append(buffer, n);
+        std::fclose(f);
+    }
+    EXPECT_NE(pgn.find("[White \"alice\"]"), std::string::npos) << pgn << console.Errors();
+    EXPECT_NE(pgn.find("1. e4"), std::string::npos) << pgn;
+    EXPECT_EQ(server.Received().find("Save"), std::string::npos);
+}
+
 TEST_F(ConsoleTest, EndOfInputEndsTheProgramAfterTheLastLineIsSent) {
     ASSERT_TRUE(server.Start("raw login: \nexpect guest\nexpect never\n", directory));
     Console console(Arguments(), directory);
