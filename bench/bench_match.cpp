@@ -7,6 +7,11 @@
 // receives, so the latency from one engine's "move" line to that move reaching the other engine
 // is measured the same way for both. CPU time is each player's own (RUSAGE_SELF of a forked
 // process: the engines and taps are not counted).
+//
+// Run it from a Release build with the engines on the path (it adds /usr/games itself), e.g.
+// "pavlor-bench match 4 0:10". It prints one line per player (moves, CPU time per move, latency
+// median, 95th percentile and maximum) and the ratios of Pavlor to the relay. Both runs' files
+// (engine taps, Pavlor's output and saved games) are left in $TMPDIR/pavlor-bench-match.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
