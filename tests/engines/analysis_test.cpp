@@ -317,8 +317,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CoachPaneResizeTest,
     ::testing::Values(ResizeCase{"Taller", {10, 20, 310, 220}, true, {10, 20, 310, 315}},
                       ResizeCase{"Shorter", {10, 20, 310, 320}, false, {10, 20, 310, 225}},
-                      ResizeCase{"NeverBelowTheMinimum", {10, 20, 60, 150}, false,
-                                 {10, 20, 110, 120}}),
+                      ResizeCase{
+                          "NeverBelowTheMinimum", {10, 20, 60, 150}, false, {10, 20, 110, 120}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // --- A scripted engine's exact lines in analysis mode ---------------------------------------
@@ -340,9 +340,9 @@ TEST_F(AnalysisTest, AScriptedEnginesAnalysisIsShownLineByLine) {
     StartEngine(firstEngine);
     ASSERT_TRUE(engine.WaitForReceived(frontEnd, "accepted done"));
     EnterAnalysisMode();
-    ASSERT_TRUE(frontEnd.RunUntil(
-        [&] { return frontEnd.analysisText.find("b8c6 f1b5") != std::string::npos; }))
-        << frontEnd.analysisText;
+    ASSERT_TRUE(frontEnd.RunUntil([&] {
+        return frontEnd.analysisText.find("b8c6 f1b5") != std::string::npos;
+    })) << frontEnd.analysisText;
     EXPECT_EQ(frontEnd.analysisTitle, "Analysis (Scripted Engine)");
     auto shown = [&](const std::string& text) {
         for (const std::string& t : frontEnd.analysisTexts)
@@ -357,9 +357,9 @@ TEST_F(AnalysisTest, AScriptedEnginesAnalysisIsShownLineByLine) {
 
     // The timer's status request is answered with the search progress.
     TimerFired(AnalysisTimerId);
-    ASSERT_TRUE(frontEnd.RunUntil(
-        [&] { return frontEnd.analysisText.find("16/20") != std::string::npos; }))
-        << frontEnd.analysisText;
+    ASSERT_TRUE(frontEnd.RunUntil([&] {
+        return frontEnd.analysisText.find("16/20") != std::string::npos;
+    })) << frontEnd.analysisText;
     EXPECT_EQ(frontEnd.analysisText,
               "depth=9 16/20(Nc6) -0.20 e7e5 g1f3 b8c6 f1b5\r\nNodes: 90000 NPS: 36000\r\n"
               "Time: 00:00:02.50");

@@ -105,7 +105,8 @@ TEST_F(BlunderTest, TheDialogIsFilledFromTheOptionsAndConfirmedValuesReplaceThem
 TEST_F(BlunderTest, ARefusedOrCancelledDialogChangesNothing) {
     frontEnd.typed = BlunderDialogValues{"0", "90", true, true, true, true};
     EXPECT_FALSE(BlunderOptionsDialog());
-    EXPECT_EQ(frontEnd.warnings, (std::vector<std::string>{"Option Error|" + std::string(BadTime)}));
+    EXPECT_EQ(frontEnd.warnings,
+              (std::vector<std::string>{"Option Error|" + std::string(BadTime)}));
     frontEnd.confirmDialog = false;
     frontEnd.typed = BlunderDialogValues{"9", "90", true, true, true, true};
     EXPECT_FALSE(BlunderOptionsDialog());

@@ -7,8 +7,8 @@
 #include "analysis_fixture.h"
 #include "controller/game_record.h"
 #include "controller/modes.h"
-#include "controller/user_move.h"
 #include "controller/navigation.h"
+#include "controller/user_move.h"
 #include "engines/analysis.h"
 #include "engines/blunder.h"
 #include "engines/engine_output.h"
@@ -18,7 +18,8 @@ namespace pavlor::test {
 namespace {
 
 bool EndsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -85,12 +86,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StartCase{"VsWhiteAtTheStart", true, {}, ModeMachineWhite, true, ""},
                       StartCase{"VsBlackAtTheStart", false, {}, ModeMachineBlack, false, ""},
                       StartCase{"VsBlackAfterE4", false, {"e2e4"}, ModeMachineBlack, true, ""},
-                      StartCase{"VsWhiteAfterE4E5", true, {"e2e4", "e7e5"}, ModeMachineWhite,
-                                true, ""},
-                      StartCase{"VsWhiteWithBlackToMove", true, {"e2e4"}, ModeTwoMachines, false,
+                      StartCase{
+                          "VsWhiteAfterE4E5", true, {"e2e4", "e7e5"}, ModeMachineWhite, true, ""},
+                      StartCase{"VsWhiteWithBlackToMove",
+                                true,
+                                {"e2e4"},
+                                ModeTwoMachines,
+                                false,
                                 "It is not White's turn"},
-                      StartCase{"VsBlackWithWhiteToMove", false, {"e2e4", "e7e5"},
-                                ModeTwoMachines, false, "It is not Black's turn"}),
+                      StartCase{"VsBlackWithWhiteToMove",
+                                false,
+                                {"e2e4", "e7e5"},
+                                ModeTwoMachines,
+                                false,
+                                "It is not Black's turn"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(CoachTest, TheCoachFollowsEveryPly) {

@@ -1,0 +1,132 @@
+// pavlor-cli without a display: a game file checked for blunders by a real engine and saved with
+// its comments, and training against a loaded game, driven from standard input.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "support/cli_runner.h"
+
+namespace pavlor::test {
+namespace {
+
+constexpr const char* BlunderGame = PAVLOR_FIXTURES_DIR "/analysis/queen_blunder.pgn";
+
+std::string Contents(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+int CountOf(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// The engines are called by name, as a user types them; Debian keeps them in /usr/games.
+void FindEnginesOnPath() {
+    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    if (!Contains(":" + path + ":", ":/usr/games:"))
+        setenv("PATH", (path + ":/usr/games").c_str(), 1);
+}
+
+std::string SessionDirectory(const std::string& name) {
+    std::string dir = FreshDirectory(name);
+    std::filesystem::copy_file(BlunderGame, dir + "/game.pgn");
+    return dir;
+}
+
+TEST(AnalysisSession, ABlunderCheckWritesItsCommentOnTheLosingMoveAndTheGameIsSaved) {
+    if (!std::filesystem::exists("/usr/games/stockfish") ||
+        !std::filesystem::exists("/usr/games/polyglot"))
+        GTEST_SKIP() << "polyglot and stockfish are not installed (scripts/bootstrap)";
+    FindEnginesOnPath();
+    std::string dir = SessionDirectory("blunder");
+    // Stockfish scores from the side to move; the save waits until the walk is done.
+    CliRun run = RunCli({"-fcp", "polyglot -noini -ec stockfish", "-lgf", "game.pgn",
+                         "-blunderAnalystAbsoluteScore", "false"},
+                        ":Analyze Blunder\n:Save Game out.pgn\n", dir, 90);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    std::string saved = Contents(dir + "/out.pgn");
+    ASSERT_FALSE(saved.empty()) << run.output << run.errors;
+    EXPECT_TRUE(Contains(saved, "[White \"Careless\"]")) << saved;
+    EXPECT_TRUE(Contains(saved, "[Black \"Alert\"]")) << saved;
+
+    // One comment, on 3. Qxe5+: after it White is lost, before it the game was level.
+    EXPECT_EQ(CountOf(saved, "{"), 1) << saved;
+    std::smatch m;
+    const std::regex comment(
+        R"(3\. Qxe5\+\s*\{\s*\[score=(-?\d+)\]\((\S[^\n]*) score=(-?\d+)\)\s*\}\s*3\.\.\. Nxe5)");
+    ASSERT_TRUE(std::regex_search(saved, m, comment)) << saved;
+    int after = std::stoi(m[1]), before = std::stoi(m[3]);
+    EXPECT_LE(after, -300) << saved;
+    EXPECT_LT(std::abs(before), 150) << saved;
+    EXPECT_FALSE(Contains(m[2].str(), "Qxe5"))
+        << "the engine's line for the position before: " << m[2];
+    // The walk was shown as it went.
+    EXPECT_TRUE(Contains(run.output, "Analysis (Stockfish")) << run.output;
+}
+
+TEST(AnalysisSession, RefusedBlunderOptionsStartNothing) {
+    std::string dir = SessionDirectory("refused");
+    CliRun run = RunCli({"-ncp", "-lgf", "game.pgn", "-blunderAnalystSecond", "0"},
+                        ":Analyze Blunder\n:Save Game out.pgn\n", dir);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(Contains(run.output + run.errors, "Option Error: Invalid moves Timer time (0-60)"))
+        << run.output << run.errors;
+    EXPECT_FALSE(Contains(Contents(dir + "/out.pgn"), "{"));
+}
+
+TEST(AnalysisSession, TrainingChecksEachGuessAgainstTheLoadedGame) {
+    std::string dir = SessionDirectory("training");
+    CliRun run = RunCli({"-ncp", "-lgf", "game.pgn", "-timeDelay", "-1"},
+                        ":Training\n"
+                        "d4\n"    // legal, but not the game's move
+                        "e4\n"    // right: the game's reply follows
+                        "Qh5\n"   // right again
+                        "Qxe5\n"  // the last guess ends the game
+                        "Nf3\n"   // training is over
+                        ":Save Game out.pgn\n",
+                        dir);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::string& shown = run.errors;
+    size_t on = shown.find("Training mode on");
+    size_t wrong = shown.find("Incorrect move");
+    size_t reply = shown.find("1... e5");
+    size_t end = shown.find("End of game");
+    ASSERT_NE(on, std::string::npos) << shown;
+    ASSERT_NE(wrong, std::string::npos) << shown;
+    ASSERT_NE(reply, std::string::npos) << shown;
+    ASSERT_NE(end, std::string::npos) << shown;
+    EXPECT_LT(on, wrong);
+    EXPECT_LT(wrong, reply);
+    EXPECT_LT(shown.find("2... Nc6"), shown.find("3. Qxe5+")) << shown;
+    EXPECT_LT(shown.find("3... Nxe5"), end) << shown;
+    EXPECT_EQ(CountOf(shown, "Incorrect move"), 1) << shown;
+    // The game is as it was loaded.
+    std::string saved = Contents(dir + "/out.pgn");
+    EXPECT_TRUE(Contains(saved, "1. e4 e5 2. Qh5 Nc6 3. Qxe5+ Nxe5")) << saved;
+    EXPECT_FALSE(Contains(saved, "Nf3")) << saved;
+}
+
+TEST(AnalysisSession, TrainingAtTheEndOfTheGameIsRefused) {
+    std::string dir = SessionDirectory("training-end");
+    CliRun run = RunCli({"-ncp", "-lgf", "game.pgn", "-timeDelay", "-1"},
+                        ":Forward to End\n:Training\n", dir);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(Contains(run.errors, "Already at end of game")) << run.errors;
+    EXPECT_FALSE(Contains(run.errors, "Training mode on")) << run.errors;
+}
+
+}  // namespace
+}  // namespace pavlor::test
