@@ -254,6 +254,14 @@ void DeliverBufferedInput(InputWatch* source) {
     SourceEntry* entry = FindEntry(source);
     if (!entry || !source->active || !source->callback) return;
     entry->inDelivery = true;
+    // The callback may have watched new sources, which can move entries: look ours up again,
+    // also when a program end unwinds through here (as the tests' front ends do).
+    struct DeliveryEnd {
+        InputWatch* source;
+        ~DeliveryEnd() {
+            if (SourceEntry* found = FindEntry(source)) found->inDelivery = false;
+        }
+    } deliveryEnd{source};
     if (source->wholeLines) {
         DeliverLines(*source);
         DeliverFullBuffer(*source);
@@ -263,8 +271,6 @@ void DeliverBufferedInput(InputWatch* source) {
                          source->lastError);
         source->fillEnd = 0;
     }
-    // The callback may have watched new sources, which can move entries: look ours up again.
-    if ((entry = FindEntry(source))) entry->inDelivery = false;
 }
 
 void DeliverConsoleInput(const char* data, int count, int error) {
@@ -309,7 +315,9 @@ void CloseAllInputWatches() {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
     while (InputReadersRunning() > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    // Whatever is left is waiting on a hand-over nobody will serve; it keeps its record.
+    // Sources whose readers are done are freed; whatever is left is waiting on a hand-over
+    // nobody will serve, and keeps its record.
+    ReapFinishedSources();
     for (auto& entry : Registry().entries) {
         if (entry.source->readerThread.joinable()) entry.source->readerThread.detach();
         entry.source.release();

@@ -276,6 +276,18 @@ void TakeWindowPlacements(const WindowPlacements& placements, AppSettings& setti
 
 int ReplaceFileContents(const std::string& path, std::string_view contents) {
     std::string target = RealTarget(path);
+    // Only a regular file is replaced; a device or pipe is written as it is (renaming over it
+    // would put a plain file in its place).
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC);
+        if (fd < 0) return errno;
+        int error = WriteAll(fd, contents);
+        // A device need not support fsync; only a failed write counts there.
+        if (error == EINVAL || error == EROFS) error = 0;
+        if (::close(fd) != 0 && error == 0) error = errno;
+        return error;
+    }
     std::string temporary = target + ".XXXXXX";
     int fd = ::mkstemp(temporary.data());
     if (fd < 0) return errno;
