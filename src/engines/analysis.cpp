@@ -47,8 +47,15 @@ bool HasMoveText(int ply) {
     return ply >= 0 && ply < MAX_MOVES && SanTextAt(ply)[0] != '\0';
 }
 
+// Engines pad their variations with blanks; a word is what lies between them.
+bool AtMostOneWord(std::string_view text) {
+    std::string_view rest = text;
+    line_text::ReadWord(rest);
+    return line_text::ReadWord(rest).empty();
+}
+
 const char* TrendText(const ThinkingStats& stats) {
-    if (stats.pvText.find(' ') != std::string::npos) return "";
+    if (!AtMostOneWord(stats.pvText)) return "";
     if (stats.searchTrend == 1) return " (--)";
     if (stats.searchTrend == 2) return " (++)";
     return "";

@@ -73,8 +73,20 @@ TEST(AnalysisSession, ABlunderCheckWritesItsCommentOnTheLosingMoveAndTheGameIsSa
     EXPECT_LT(std::abs(before), 150) << saved;
     EXPECT_FALSE(Contains(m[2].str(), "Qxe5"))
         << "the engine's line for the position before: " << m[2];
-    // The walk was shown as it went.
-    EXPECT_TRUE(Contains(run.output, "Analysis (Stockfish")) << run.output;
+    // The walk was shown as it went, each new analysis text once, on one line.
+    const std::regex shownText(
+        R"(Analysis \(Stockfish[^)]*\): depth=\d+ [+-]\d+\.\d\d \S.* \| Nodes: \d+ NPS: \d+ \| )"
+        R"(Time: \d\d:\d\d:\d\d\.\d\d)");
+    std::istringstream lines(run.output);
+    std::string line, previous;
+    int texts = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("Analysis (", 0) != 0) continue;
+        EXPECT_NE(line, previous);
+        previous = line;
+        if (std::regex_match(line, shownText)) ++texts;
+    }
+    EXPECT_GE(texts, 6) << run.output;
 }
 
 TEST(AnalysisSession, RefusedBlunderOptionsStartNothing) {

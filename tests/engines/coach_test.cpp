@@ -12,6 +12,7 @@
 #include "engines/analysis.h"
 #include "engines/blunder.h"
 #include "engines/engine_output.h"
+#include "frontend/command_table.h"
 #include "settings/app_settings.h"
 
 namespace pavlor::test {
@@ -117,6 +118,26 @@ TEST_F(CoachTest, TheCoachFollowsEveryPly) {
     EnterEditGame();
     EXPECT_EQ(controller.coachMode, 0);
     EXPECT_TRUE(Contains(SentFirst(), "exit\n")) << SentFirst();
+}
+
+TEST_F(CoachTest, TheModeMenuCommandsRunByName) {
+    struct {
+        const char* name;
+        int coachMode;
+        GameMode mode;
+    } commands[] = {{"Coach Vs Black", 1, ModeMachineBlack},
+                    {"Coach Vs White", 2, ModeMachineWhite}};
+    for (const auto& command : commands) {
+        EnterEditGame();
+        ASSERT_TRUE(RunCommandLine(command.name)) << command.name;
+        EXPECT_EQ(controller.coachMode, command.coachMode) << command.name;
+        EXPECT_EQ(gameMode, command.mode) << command.name;
+    }
+    EnterEditGame();
+    ASSERT_TRUE(RunCommandLine("Analyze Blunder"));
+    EXPECT_EQ(gameMode, ModeAnalysis);
+    EXPECT_TRUE(assistState.blunderActive);
+    EXPECT_EQ(assistKind, AssistBlunderAnalysis);
 }
 
 class CoachLinesTest : public CoachTest {
