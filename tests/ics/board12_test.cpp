@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "chess/fen.h"
 #include "clocks/clocks.h"
@@ -324,6 +325,22 @@ TEST_F(BoardLineTest, NextPliesStoreTheirMovesWithCheckAndMate) {
                                 FromPlacement(Scholar[n].placement)))
             << "ply " << n;
     EXPECT_TRUE(frontEnd.errors.empty());
+}
+
+TEST_F(BoardLineTest, NewPositionIsDrawnAndItsMoveShown) {
+    appSettings.ringBellAfterMoves = true;
+    appSettings.soundMove = "move.wav";
+    ReadScholar(0, 0);
+    frontEnd.sounds.clear();
+    Read(ScholarBoard(1));
+    EXPECT_TRUE(BoardsEqual(frontEnd.lastBoard, FromPlacement(Scholar[1].placement)));
+    EXPECT_TRUE(frontEnd.SawMessage("e4")) << frontEnd.LastMessage();
+    EXPECT_EQ(frontEnd.sounds, std::vector<std::string>{"move.wav"});
+    // The echo of a move the program sent itself rings no bell.
+    frontEnd.sounds.clear();
+    ics.moveSentToIcs = true;
+    Read(ScholarBoard(2));
+    EXPECT_TRUE(frontEnd.sounds.empty());
 }
 
 TEST_F(BoardLineTest, CheckIsMarked) {
