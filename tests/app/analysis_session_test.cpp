@@ -131,6 +131,17 @@ TEST(AnalysisSession, TrainingChecksEachGuessAgainstTheLoadedGame) {
     EXPECT_FALSE(Contains(saved, "Nf3")) << saved;
 }
 
+TEST(AnalysisSession, InTrainingAnotherPromotionOfTheSamePawnIsIncorrect) {
+    std::string dir = FreshDirectory("training-promotion");
+    std::filesystem::copy_file(PAVLOR_FIXTURES_DIR "/analysis/promotion.pgn", dir + "/game.pgn");
+    CliRun run = RunCli({"-ncp", "-lgf", "game.pgn", "-timeDelay", "-1"},
+                        ":Training\ne8=N\ne8=R\ne8=Q\n", dir);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(CountOf(run.errors, "Incorrect move"), 2) << run.errors;
+    EXPECT_LT(run.errors.rfind("Incorrect move"), run.errors.find("1. e8=Q+")) << run.errors;
+    EXPECT_TRUE(Contains(run.errors, "1... Kb7")) << run.errors;
+}
+
 TEST(AnalysisSession, TrainingAtTheEndOfTheGameIsRefused) {
     std::string dir = SessionDirectory("training-end");
     CliRun run = RunCli({"-ncp", "-lgf", "game.pgn", "-timeDelay", "-1"},

@@ -140,6 +140,21 @@ TEST_F(CoachTest, TheModeMenuCommandsRunByName) {
     EXPECT_EQ(assistKind, AssistBlunderAnalysis);
 }
 
+TEST_F(CoachTest, TheFirstCollectingPlyIsTheUsersNextPositionWhenTheEnginePlaysWhite) {
+    struct {
+        int sideFlag, ply, collecting;
+    } cases[] = {{1, 2, 3}, {1, 3, 3}, {0, 2, 2}, {0, 3, 3}};
+    SetUpGame({"e2e4", "e7e5", "g1f3"});
+    for (const auto& c : cases) {
+        coachSideFlag = c.sideFlag;
+        gameRecord.currentPly = c.ply;
+        assistTimerElapsed = true;
+        ResetAssistState();
+        EXPECT_EQ(assistState.coachCollectingPly, c.collecting) << c.sideFlag << " " << c.ply;
+        EXPECT_FALSE(assistTimerElapsed);
+    }
+}
+
 class CoachLinesTest : public CoachTest {
   protected:
     CoachLinesTest() {
