@@ -343,6 +343,66 @@ TEST_F(BoardLineTest, NewPositionIsDrawnAndItsMoveShown) {
     EXPECT_TRUE(frontEnd.sounds.empty());
 }
 
+struct MoveTextCase {
+    const char* name;
+    const char* before;
+    char toMove;
+    const char* after;
+    const char* san;
+    const char* sanText;
+    const char* moveText;
+};
+
+class MoveTextTest : public BoardLineTest, public ::testing::WithParamInterface<MoveTextCase> {};
+
+TEST_P(MoveTextTest, MoveIsStoredForTheRecordAndTheEngine) {
+    const MoveTextCase& c = GetParam();
+    Board first;
+    first.placement = c.before;
+    first.toMove = c.toMove;
+    first.moveNumber = 10;
+    Read(first);
+    Board second = first.After(c.after, c.san);
+    Read(second);
+    int ply = first.toMove == 'W' ? 18 : 19;
+    EXPECT_EQ(gameRecord.forwardMost, ply + 1);
+    EXPECT_EQ(San(ply), c.sanText);
+    EXPECT_EQ(Coordinate(ply), c.moveText);
+    EXPECT_TRUE(frontEnd.errors.empty());
+}
+
+const MoveTextCase MoveTextCases[] = {
+    {"WhiteCastlesShort", "r3k2r/8/8/8/8/8/8/R3K2R", 'W', "r3k2r/8/8/8/8/8/8/R4RK1", "O-O",
+     "O-O (0:00)", "e1g1\n"},
+    {"BlackCastlesLong", "r3k2r/8/8/8/8/8/8/R3K2R", 'B', "2kr3r/8/8/8/8/8/8/R3K2R", "O-O-O",
+     "O-O-O (0:00)", "e8c8\n"},
+    {"PawnPromotes", "8/4P3/8/8/8/8/k7/4K3", 'W', "4Q3/8/8/8/8/8/k7/4K3", "e8=Q", "e8=Q (0:00)",
+     "e7e8q\n"},
+    {"PromotionGivesCheck", "k7/4P3/8/8/8/8/8/4K3", 'W', "k3Q3/8/8/8/8/8/8/4K3", "e8=Q",
+     "e8=Q+ (0:00)", "e7e8q\n"},
+    {"EnPassant", "4k3/8/8/3pP3/8/8/8/4K3", 'W', "4k3/8/3P4/8/8/8/8/4K3", "exd6", "exd6 (0:00)",
+     "e5d6\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Moves, MoveTextTest, ::testing::ValuesIn(MoveTextCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(BoardLineTest, DropInAGameWithPiecesInHand) {
+    ics.announcedGameNumber = 7;
+    ics.announcedGameDescription = "rated crazyhouse match.";
+    Board first;
+    first.placement = "4k3/8/8/8/8/8/8/4K3";
+    first.moveNumber = 10;
+    Read(first);
+    ASSERT_EQ(currentTags.variant, VariantCrazyhouse);
+    size_t titles = frontEnd.titles.size();
+    Read(first.After("4k3/8/8/8/4N3/8/8/4K3", "N@e4"));
+    EXPECT_EQ(gameRecord.forwardMost, 19);
+    EXPECT_EQ(Coordinate(18), "N@e4\n");
+    EXPECT_EQ(San(18), "N@e4 (0:00)");
+    EXPECT_EQ(frontEnd.titles.size(), titles) << "the holdings line sets the title";
+}
+
 TEST_F(BoardLineTest, CheckIsMarked) {
     ReadScholar(0, 4);
     Board check =
