@@ -223,10 +223,16 @@ void StartCollecting(ScanContext& c, int matchStart, int state) {
     icsParser.gather.clear();
 }
 
+// A board or holdings line being collected ends at its line end, even when the next board line
+// follows at once: "\n<12> " would otherwise drop the line collected so far.
+bool Collecting() {
+    return icsParser.parseState == ParseBoardLine || icsParser.parseState == ParseHoldings;
+}
+
 bool RecogniseBoardStart(ScanContext& c) {
-    static const char* const patterns[] = {"\n<12> ", "<12> "};
     int start = c.position;
-    if (ics.moveListState == 4 || MatchAny(c, patterns) < 0) return false;
+    if (ics.moveListState == 4) return false;
+    if (!(!Collecting() && Match(c, "\n<12> ")) && !Match(c, "<12> ")) return false;
     ics.pastLogin = true;
     StartCollecting(c, start, ParseBoardLine);
     return true;
@@ -291,8 +297,12 @@ ScanContext BuildParseBuffer(char* buffer, const char* data, int count) {
 }
 
 // How many bytes at the end of the text still to show may be the start of a board or holdings
-// line.
+// line, or of a telnet sequence whose rest is still to come.
 int PossibleLineStart(const ScanContext& c) {
+    for (int held = 2; held > 0; --held)
+        if (c.length - held >= c.displayMark &&
+            static_cast<unsigned char>(c.buffer[c.length - held]) == TelnetIac)
+            return held;
     static const char* const starts[] = {"<12> ", "<b1> "};
     for (int held = 4; held > 0; --held) {
         if (c.length - held < c.displayMark) continue;

@@ -16,6 +16,7 @@
 #include "frontend/services.h"
 #include "ics/ics_link_fixture.h"
 #include "ics/ics_state.h"
+#include "ics/output_parser.h"
 #include "ics/telnet_options.h"
 #include "settings/app_settings.h"
 
@@ -176,16 +177,31 @@ TEST_F(ConnectionTest, DoubledIacIsShownAsOneByte) {
               "b\n");
 }
 
-TEST_F(ConnectionTest, TelnetSequenceSplitAcrossReadsIsActedOnWhenItsRestArrives) {
+// Wherever a read ends, a telnet sequence is acted on once its rest arrives and no byte of it is
+// shown; a doubled IAC shows one byte 255.
+TEST_F(ConnectionTest, TelnetSequenceSplitAcrossReadsIsActedOnAndNeverShown) {
     Connect(Script({"expect end"}));
-    Feed("password:\xff");
-    Feed("\xfb\x01 ");
+    const std::string text =
+        "a\xff\xfb\x01"
+        "b\xff\xff"
+        "c\n";
+    std::string expected;
+    for (size_t cut = 1; cut < text.size(); ++cut) {
+        ResetIcsParser();
+        ics.serverEchoes = false;
+        frontEnd.plain.clear();
+        Feed(text.substr(0, cut));
+        Feed(text.substr(cut));
+        EXPECT_EQ(frontEnd.PlainShown(),
+                  "ab\xff"
+                  "c\n")
+            << "cut at " << cut;
+        EXPECT_TRUE(ics.serverEchoes) << "cut at " << cut;
+        expected += "\xff\xfd\x01";
+    }
     IcsSend("end\n");
     ASSERT_TRUE(RunUntilSent("end\r\n"));
-    EXPECT_EQ(server.Received(),
-              "\xff\xfd\x01"
-              "end\r\n");
-    EXPECT_TRUE(ics.serverEchoes);
+    EXPECT_EQ(server.Received(), expected + "end\r\n");
 }
 
 TEST_F(ConnectionTest, TelnetOptionsAreLeftToATelnetProgram) {

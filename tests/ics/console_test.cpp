@@ -231,7 +231,7 @@ TEST_F(ConsoleTest, ObservedGameIsSavedByACommandLine) {
         "expect quit\n"
         "close\n",
         directory));
-    Console console(Arguments(), directory);
+    Console console(Arguments({"-debugMode", "true"}), directory);
     ASSERT_TRUE(console.WaitForOutput("boards sent"));
     console.Type(":Save Game g.pgn\nquit\n");
     EXPECT_EQ(console.Wait(), 0);
@@ -243,7 +243,7 @@ TEST_F(ConsoleTest, ObservedGameIsSavedByACommandLine) {
         std::fclose(f);
     }
     EXPECT_NE(pgn.find("[White \"alice\"]"), std::string::npos) << pgn << console.Errors();
-    EXPECT_NE(pgn.find("1. e4"), std::string::npos) << pgn;
+    EXPECT_NE(pgn.find("1. e4"), std::string::npos) << pgn << directory;
     EXPECT_EQ(server.Received().find("Save"), std::string::npos);
 }
 

@@ -402,6 +402,23 @@ TEST_F(IcsTest, BoardLineAndItsPromptAreNotShown) {
     EXPECT_EQ(ics.icsGameNumber, 7);
 }
 
+// Two board lines with nothing between them: the first is not lost to the second's start.
+TEST_F(IcsTest, BoardLinesBackToBackAreBothRead) {
+    BoardLine start;
+    BoardLine afterE4 = start;
+    afterE4.ranks[4] = "----P---";
+    afterE4.ranks[6] = "PPPP-PPP";
+    afterE4.toMove = 'B';
+    afterE4.verbose = "P/e2-e4";
+    afterE4.pretty = "e4";
+    gameMode = ModeBeginning;
+    Feed("\n" + start.Text() + afterE4.Text());
+    EXPECT_EQ(gameRecord.backwardMost, 0);
+    EXPECT_EQ(gameRecord.forwardMost, 1);
+    EXPECT_FALSE(controller.fromSetupPosition);
+    EXPECT_EQ(frontEnd.PlainShown(), "");
+}
+
 TEST_F(IcsTest, BoardLineSplitAtEveryByteGivesTheSameGame) {
     BoardLine board;
     board.ranks[4] = "----P---";
