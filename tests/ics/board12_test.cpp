@@ -307,6 +307,18 @@ TEST_F(BoardLineTest, BoardFieldRowsGoFromRankEightToRankOne) {
     EXPECT_TRUE(controller.fromSetupPosition);
 }
 
+TEST_F(BoardLineTest, OverlongWordsAreCut) {
+    Board b = ScholarBoard(1);
+    b.white = std::string(5000, 'w');
+    b.time = "(" + std::string(3000, '9') + ")";
+    b.san = std::string(3000, 'x');
+    Read(b);
+    EXPECT_TRUE(frontEnd.errors.empty());
+    EXPECT_EQ(currentTags.white.value_or("").size(), NameLimit);
+    EXPECT_EQ(currentTags.black.value_or(""), "Bob");
+    EXPECT_LT(San(0).size(), static_cast<size_t>(SanTextSize));
+}
+
 // --- The record's indices ----------------------------------------------------------------
 
 TEST_F(BoardLineTest, NextPliesStoreTheirMovesWithCheckAndMate) {

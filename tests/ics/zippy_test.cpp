@@ -670,6 +670,22 @@ TEST_F(ZippyTest, EngineWaitingForItsFirstMoveIsToldToGo) {
     EXPECT_FALSE(controller.firstMovePending);
 }
 
+TEST_F(ZippyTest, EngineFollowsAnObservedGame) {
+    appSettings.zippyPlay = true;
+    ReadBoardLine(BoardOf(StartRows, 'W', 0, 1).c_str());
+    ASSERT_EQ(gameMode, ModeIcsObserving);
+    ReadBoardLine(BoardOf(AfterE4Rows, 'B', 0, 1, "e4").c_str());
+    ReadBoardLine(BoardOf(AfterE5Rows, 'W', 0, 2, "e5").c_str());
+    EXPECT_EQ(engineHeard, "e2e4\ne7e5\n");
+}
+
+TEST_F(ZippyTest, ObservedGameJoinedLateWaitsForItsList) {
+    appSettings.zippyPlay = true;
+    ReadBoardLine(BoardOf(AfterE4Rows, 'B', 0, 1, "e4").c_str());
+    ReadBoardLine(BoardOf(AfterE5Rows, 'W', 0, 2, "e5").c_str());
+    EXPECT_EQ(engineHeard, "") << "the engine hears the game once the list has filled it";
+}
+
 TEST_F(ZippyTest, UnreadableOpponentMoveIsReported) {
     appSettings.zippyPlay = true;
     ReadBoardLine(BoardOf(StartRows, 'W', 1, 1).c_str());
