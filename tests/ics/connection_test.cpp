@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "comms/input_watch.h"
+#include "comms/remote_shell.h"
 #include "controller/startup.h"
 #include "frontend/debug_log.h"
 #include "frontend/services.h"
@@ -350,6 +353,125 @@ TEST_P(RouteTest, OpensTheLinkItNames) {
 
 INSTANTIATE_TEST_SUITE_P(Routes, RouteTest, ::testing::ValuesIn(RouteCases),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// --- Through a gateway's shell service ---------------------------------------------------------
+
+// A shell service on 127.0.0.1 for one request: reads its four fields, connects back to the port
+// named in the first, sends its answer on the main connection and reads what comes after until
+// it has the expected text or the time is up.
+class GatewayService {
+  public:
+    GatewayService(std::string answer, std::string expect)
+        : answer(std::move(answer)), expect(std::move(expect)) {
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        bind(listener, reinterpret_cast<sockaddr*>(&address), length);
+        listen(listener, 1);
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        remoteShellService().servicePort = ntohs(address.sin_port);
+        thread = std::thread([this] { Serve(); });
+    }
+    ~GatewayService() {
+        if (thread.joinable()) thread.join();
+        for (int fd : {listener, main, aux})
+            if (fd >= 0) close(fd);
+        remoteShellService() = RemoteShellState{};
+    }
+    // Once the service is done: the request fields and what came after them.
+    std::vector<std::string> Fields() {
+        if (thread.joinable()) thread.join();
+        return fields;
+    }
+    std::string Received() {
+        if (thread.joinable()) thread.join();
+        return received;
+    }
+
+  private:
+    bool Readable(int fd) {
+        pollfd p{fd, POLLIN, 0};
+        return poll(&p, 1, 10000) > 0;
+    }
+    void Serve() {
+        if (!Readable(listener)) return;
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        main = accept(listener, reinterpret_cast<sockaddr*>(&peer), &length);
+        std::string field;
+        char c;
+        while (fields.size() < 4 && Readable(main) && recv(main, &c, 1, 0) == 1) {
+            if (c != '\0') {
+                field += c;
+                continue;
+            }
+            fields.push_back(field);
+            field.clear();
+        }
+        if (fields.size() != 4) return;
+        aux = socket(AF_INET, SOCK_STREAM, 0);
+        peer.sin_port = htons(static_cast<uint16_t>(std::stoi(fields[0])));
+        if (connect(aux, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) return;
+        send(main, answer.data(), answer.size(), MSG_NOSIGNAL);
+        char buffer[256];
+        while (received.find(expect) == std::string::npos && Readable(main)) {
+            ssize_t n = recv(main, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            received.append(buffer, static_cast<size_t>(n));
+        }
+        shutdown(main, SHUT_RDWR);
+    }
+
+    std::string answer, expect;
+    int listener = -1, main = -1, aux = -1;
+    std::vector<std::string> fields;
+    std::string received;
+    std::thread thread;
+};
+
+class GatewayTest : public ConnectionTest {
+  protected:
+    GatewayTest() {
+        appSettings.gateway = "127.0.0.1";
+        appSettings.remoteUser = "ann";
+        appSettings.internetChessServerHost = "chess.example";
+        appSettings.internetChessServerPort = "5000";
+    }
+    void StartUp() {
+        try {
+            StartupPhase1();
+            StartupPhase2();
+        } catch (const ProgramEnded& ended) {
+            frontEnd.endStatus = ended.status;
+        }
+    }
+};
+
+TEST_F(GatewayTest, ServerLinkRunsThroughTheGatewaysShellAndGoesOutUntranslated) {
+    GatewayService service(std::string("\0Welcome\nlogin: ", 17), "guest\n");
+    StartUp();
+    ASSERT_NE(icsConnection, nullptr);
+    ASSERT_TRUE(frontEnd.RunUntil(
+        [&] { return frontEnd.PlainShown().find("login: ") != std::string::npos; }));
+    EXPECT_EQ(frontEnd.PlainShown(), "Welcome\nlogin: ");
+    Type("guest\n");
+    std::vector<std::string> fields = service.Fields();
+    ASSERT_EQ(fields.size(), 4u);
+    EXPECT_EQ(fields[2], "ann");
+    EXPECT_EQ(fields[3], "telnet chess.example 5000");
+    EXPECT_EQ(service.Received(), "guest\n");
+}
+
+TEST_F(GatewayTest, RefusalOfTheGatewaysShellEndsTheProgramWithItsText) {
+    endExpected = true;
+    GatewayService service("\001rcmd: permission denied\n", "never");
+    StartUp();
+    EXPECT_EQ(frontEnd.RunToEnd(), 1);
+    ASSERT_FALSE(frontEnd.fatals.empty());
+    EXPECT_EQ(frontEnd.fatals.front(), "Fatal Error: rcmd: permission denied");
+}
 
 }  // namespace
 }  // namespace pavlor::test
