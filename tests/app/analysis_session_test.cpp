@@ -46,24 +46,36 @@ std::string SessionDirectory(const std::string& name) {
     return dir;
 }
 
-TEST(AnalysisSession, ABlunderCheckWritesItsCommentOnTheLosingMoveAndTheGameIsSaved) {
-    if (!std::filesystem::exists("/usr/games/stockfish") ||
-        !std::filesystem::exists("/usr/games/polyglot"))
-        GTEST_SKIP() << "polyglot and stockfish are not installed (scripts/bootstrap)";
+struct BlunderEngine {
+    const char* label;
+    std::vector<const char*> programs;  // must exist for the test to run
+    const char* command;
+    const char* displayName;   // how the analysis lines name it
+    const char* bookEndAfter;  // the move after which the engine's book ends the walk, or ""
+};
+
+class BlunderSession : public ::testing::TestWithParam<BlunderEngine> {};
+
+TEST_P(BlunderSession, TheCommentGoesOnTheLosingMoveAndTheGameIsSaved) {
+    const BlunderEngine& engine = GetParam();
+    for (const char* program : engine.programs)
+        if (!std::filesystem::exists(program))
+            GTEST_SKIP() << program << " is not installed (scripts/bootstrap)";
     FindEnginesOnPath();
-    std::string dir = SessionDirectory("blunder");
-    // Stockfish scores from the side to move; the save waits until the walk is done.
-    CliRun run = RunCli({"-fcp", "polyglot -noini -ec stockfish", "-lgf", "game.pgn",
-                         "-blunderAnalystAbsoluteScore", "false"},
-                        ":Analyze Blunder\n:Save Game out.pgn\n", dir, 90);
+    std::string dir = SessionDirectory(std::string("blunder-") + engine.label);
+    // Both engines score from the side to move; the save waits until the walk is done.
+    CliRun run = RunCli(
+        {"-fcp", engine.command, "-lgf", "game.pgn", "-blunderAnalystAbsoluteScore", "false"},
+        ":Analyze Blunder\n:Save Game out.pgn\n", dir, 90);
     ASSERT_EQ(run.status, 0) << run.errors;
     std::string saved = Contents(dir + "/out.pgn");
     ASSERT_FALSE(saved.empty()) << run.output << run.errors;
     EXPECT_TRUE(Contains(saved, "[White \"Careless\"]")) << saved;
     EXPECT_TRUE(Contains(saved, "[Black \"Alert\"]")) << saved;
 
-    // One comment, on 3. Qxe5+: after it White is lost, before it the game was level.
-    EXPECT_EQ(CountOf(saved, "{"), 1) << saved;
+    // On 3. Qxe5+: after it White is lost, before it the game was level.
+    bool bookEnd = *engine.bookEndAfter != 0;
+    EXPECT_EQ(CountOf(saved, "{"), bookEnd ? 2 : 1) << saved;
     std::smatch m;
     const std::regex comment(
         R"(3\. Qxe5\+\s*\{\s*\[score=(-?\d+)\]\((\S[^\n]*) score=(-?\d+)\)\s*\}\s*3\.\.\. Nxe5)");
@@ -73,9 +85,15 @@ TEST(AnalysisSession, ABlunderCheckWritesItsCommentOnTheLosingMoveAndTheGameIsSa
     EXPECT_LT(std::abs(before), 150) << saved;
     EXPECT_FALSE(Contains(m[2].str(), "Qxe5"))
         << "the engine's line for the position before: " << m[2];
+    if (bookEnd) {
+        const std::regex book(std::string(engine.bookEndAfter) + R"(\s*\{\s*book end\s*\})");
+        EXPECT_TRUE(std::regex_search(saved, book)) << saved;
+    }
+
     // The walk was shown as it went, each new analysis text once, on one line.
     const std::regex shownText(
-        R"(Analysis \(Stockfish[^)]*\): depth=\d+ [+-]\d+\.\d\d \S.* \| Nodes: \d+ NPS: \d+ \| )"
+        std::string(R"(Analysis \()") + engine.displayName +
+        R"([^)]*\): depth=\d+(?: \d+/\d+(?:\(\S+\))?)? [+-]\d+\.\d\d \S.* \| Nodes: \d+ NPS: \d+ \| )"
         R"(Time: \d\d:\d\d:\d\d\.\d\d)");
     std::istringstream lines(run.output);
     std::string line, previous;
@@ -86,8 +104,20 @@ TEST(AnalysisSession, ABlunderCheckWritesItsCommentOnTheLosingMoveAndTheGameIsSa
         previous = line;
         if (std::regex_match(line, shownText)) ++texts;
     }
-    EXPECT_GE(texts, 6) << run.output;
+    EXPECT_GE(texts, 3) << run.output;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, BlunderSession,
+    ::testing::Values(BlunderEngine{"Stockfish",
+                                    {"/usr/games/polyglot", "/usr/games/stockfish"},
+                                    "polyglot -noini -ec stockfish",
+                                    "Stockfish",
+                                    ""},
+                      // Phalanx knows the opening from its book: the walk ends there.
+                      BlunderEngine{
+                          "Phalanx", {"/usr/games/phalanx"}, "phalanx", "Phalanx", R"(2\. Qh5)"}),
+    [](const auto& p) { return std::string(p.param.label); });
 
 TEST(AnalysisSession, RefusedBlunderOptionsStartNothing) {
     std::string dir = SessionDirectory("refused");
