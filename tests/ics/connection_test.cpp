@@ -2,10 +2,12 @@
 // exchange, the logon script, the keyboard relay and the end of the connection.
 #include "ics/connection.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -353,6 +355,44 @@ TEST_P(RouteTest, OpensTheLinkItNames) {
 
 INSTANTIATE_TEST_SUITE_P(Routes, RouteTest, ::testing::ValuesIn(RouteCases),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// A pty stands in for the serial port: what the "modem" sends is parsed, typed lines and the
+// program's commands go out as they are, and telnet options are left alone.
+TEST_F(ConnectionTest, SerialPortCarriesTheSessionUntranslated) {
+    int modem = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(modem, 0);
+    ASSERT_EQ(grantpt(modem), 0);
+    ASSERT_EQ(unlockpt(modem), 0);
+    // Raw on both sides, so no line discipline changes a byte.
+    struct termios raw;
+    ASSERT_EQ(tcgetattr(modem, &raw), 0);
+    cfmakeraw(&raw);
+    tcsetattr(modem, TCSANOW, &raw);
+    appSettings.internetChessServerCommPort = ptsname(modem);
+    StartupPhase1();
+    StartupPhase2();
+    ASSERT_NE(icsConnection, nullptr);
+    const std::string banner = "Welcome to freechess.org\n\xff\xfb\x01login: ";
+    ASSERT_EQ(write(modem, banner.data(), banner.size()), static_cast<ssize_t>(banner.size()));
+    ASSERT_TRUE(frontEnd.RunUntil(
+        [&] { return frontEnd.PlainShown().find("login: ") != std::string::npos; }));
+    EXPECT_EQ(ics.icsServerKind, IcsKindFree);
+    Type("guest\n");
+    std::string got;
+    char buffer[256];
+    for (int tries = 0; tries < 100 && got.find('\n') == std::string::npos; ++tries) {
+        pollfd p{modem, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        ssize_t n = read(modem, buffer, sizeof buffer);
+        if (n > 0) got.append(buffer, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(got, "guest\n");  // and no answer to WILL ECHO went out before it
+    if (icsInput) UnwatchInput(icsInput);
+    icsInput = nullptr;
+    KillChildProcess(icsConnection, false);
+    icsConnection = nullptr;
+    close(modem);
+}
 
 // --- Through a gateway's shell service ---------------------------------------------------------
 
