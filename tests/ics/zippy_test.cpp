@@ -204,9 +204,11 @@ TEST_F(ZippyTest, ShippedLinesAreFoundBesideTheProgramAndFit) {
     const std::string place = std::string(PAVLOR_SOURCE_DIR) + "/src/ics";
     const std::string lines = FileText(place + "/yow.lines");
     ASSERT_FALSE(lines.empty());
+    const std::string programBefore = programDirectory;
     programDirectory = place;
     appSettings.zippyLines = "yow.lines";
-    ASSERT_FALSE(std::filesystem::exists("yow.lines")) << "the test needs another directory";
+    std::string before = std::filesystem::current_path();
+    std::filesystem::current_path(test::FreshDirectory("zippy-lines"));
     int entries = 0;
     for (size_t at = lines.find('^'); at + 2 < lines.size(); at = lines.find('^', at + 1)) {
         draws = {static_cast<int>(at)};
@@ -217,6 +219,8 @@ TEST_F(ZippyTest, ShippedLinesAreFoundBesideTheProgramAndFit) {
         EXPECT_LE(said.size(), SpokenLineLimit + 1) << said;
         ++entries;
     }
+    std::filesystem::current_path(before);
+    programDirectory = programBefore;
     EXPECT_GT(entries, 10);
 }
 
