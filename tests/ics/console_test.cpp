@@ -257,6 +257,23 @@ TEST_F(ConsoleTest, EndOfInputEndsTheProgramAfterTheLastLineIsSent) {
     EXPECT_NE(console.Errors().find("Got end of file from keyboard"), std::string::npos);
 }
 
+// On a terminal one Ctrl-D is forgiven; a second in a row ends the program.
+TEST_F(ConsoleTest, TerminalEndsOnTheSecondEndOfInputInARow) {
+    ASSERT_TRUE(server.Start("raw fics% \nexpect look\nexpect finger\nexpect never\n", directory));
+    Console console(Arguments(), directory, true);
+    ASSERT_TRUE(console.WaitForOutput("fics% "));
+    console.Type("\x04");
+    console.Type("look\n");
+    ASSERT_TRUE(server.WaitForReceived("look\r\n"));
+    console.Type("\x04");
+    console.Type("finger\n");
+    ASSERT_TRUE(server.WaitForReceived("finger\r\n"));
+    console.Type("\x04");
+    console.Type("\x04");
+    EXPECT_EQ(console.Wait(), 0);
+    EXPECT_NE(console.Errors().find("Got end of file from keyboard"), std::string::npos);
+}
+
 TEST_F(ConsoleTest, AutomaticTalkerPlaysOnWithoutAKeyboard) {
     ASSERT_TRUE(server.Start(
         "send Welcome\nraw fics% \nexpect $style 12\nsleep 200\nsend still here\nclose\n",
