@@ -1,5 +1,9 @@
 #include "chess/scanner_rules.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -950,6 +954,64 @@ struct MovetextTable {
     }
 };
 
+#if defined(__SSE2__)
+// How much of the sixteen bytes at p the loop below would pass over as they are, from a token
+// boundary to one: letters, digits, blanks, dots and check marks, up to the last blank or dot
+// before anything else, and up to the first word the loop stops at (a move number 1, a number
+// without its dot, a word before a dot, a word that may begin a phrase).
+unsigned PlainPrefix(const unsigned char* p, bool lineStart) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    auto bits = [](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); };
+    auto is = [&](char c) { return bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))); };
+    // Bytes of 0x80 and above compare as negative and fall outside both ranges.
+    const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+    unsigned letter = bits(_mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                         _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1))));
+    unsigned digit = bits(_mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
+                                        _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1))));
+    unsigned newline = is('\n'), plus = is('+');
+    unsigned separator = is(' ') | is('\r') | is('.') | newline;
+    unsigned other = ~(letter | digit | separator | plus) & 0xFFFF;
+    unsigned plainRun = other ? (1u << __builtin_ctz(other)) - 1 : 0xFFFF;
+    separator &= plainRun;
+    if (separator == 0) return 0;
+    unsigned length = 32 - static_cast<unsigned>(__builtin_clz(separator));
+    unsigned within = (1u << length) - 1;
+    // A check mark right after a line end would start a token of the line-start rules.
+    unsigned lineStarts = ((newline << 1) | (lineStart ? 1u : 0u)) & plus & within;
+    if (lineStarts) length = static_cast<unsigned>(__builtin_ctz(lineStarts));
+    unsigned word = letter | digit;
+    unsigned starts = word & ~(word << 1) & ((1u << length) - 1);
+    unsigned ends = ~word & (word << 1) & 0xFFFF;
+    while (starts != 0) {
+        unsigned k = static_cast<unsigned>(__builtin_ctz(starts));
+        starts &= starts - 1;
+        unsigned e = static_cast<unsigned>(__builtin_ctz(ends >> k)) + k;
+        unsigned size = e - k;
+        int c = p[k], after = p[e];
+        bool stops;
+        if (digit & (1u << k)) {
+            unsigned run = ((1u << size) - 1) << k;
+            stops = c == '0' || after != '.' || (size == 1 && c == '1') || (digit & run) != run;
+        } else {
+            int lc = c | 0x20;
+            stops = after == '.' || lc == 'l' || lc == 'z' ||
+                    ((lc == 'b' || lc == 'w') && (size == 1 || size == 5)) ||
+                    (lc == 'd' && (size == 4 || size == 5));
+        }
+        if (stops) return k;
+    }
+    return length;
+}
+
+// The blocks rest on these bytes being skipped text wherever they stand.
+bool PlainBlocksAgreeWithTheRules(const MovetextTable& table) {
+    for (int c : {' ', '\r', '.'})
+        if (table.kind[c] != kSkipByte || !kFirstBytes.unmatched[1][c]) return false;
+    return table.kind['+'] == kStopByte;
+}
+#endif
+
 // Whether a line starting at s is a mail header line (rule "Subject: ..."), or might be one in a
 // longer window.
 bool MayBeMailHeader(const unsigned char* s, std::size_t size) {
@@ -963,9 +1025,24 @@ bool MayBeMailHeader(const unsigned char* s, std::size_t size) {
 // decisions as SkipUnmatched and QuickMatch, in one loop; it stops before anything else.
 std::size_t SkipPlainMovetext(const unsigned char* s, std::size_t size, bool& atLineStart) {
     static const MovetextTable table(kFirstBytes);
+#if defined(__SSE2__)
+    static const bool blocks = PlainBlocksAgreeWithTheRules(table);
+    std::size_t nextBlock = 0;
+#endif
     bool lineStart = atLineStart;
     std::size_t i = 0;
     while (i < size) {
+#if defined(__SSE2__)
+        if (blocks && i >= nextBlock && i + 16 <= size) {
+            unsigned plain = PlainPrefix(s + i, lineStart);
+            if (plain > 0) {
+                i += plain;
+                lineStart = s[i - 1] == '\n';
+                continue;
+            }
+            nextBlock = i + 16;
+        }
+#endif
         int c = s[i];
         if (c == '\n') {
             ++i;
@@ -984,6 +1061,10 @@ std::size_t SkipPlainMovetext(const unsigned char* s, std::size_t size, bool& at
         }
         MovetextByte kind = table.kind[c];
         if (kind == kSkipByte) {
+            ++i;
+        } else if (c == '+') {
+            // A check mark, or "++", which gives nothing either; "+-+" is left to the rules.
+            if (i + 1 == size || s[i + 1] == '-') break;
             ++i;
         } else if (kind == kNumberByte) {
             std::size_t d = i + 1;

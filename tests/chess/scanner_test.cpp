@@ -792,60 +792,53 @@ std::vector<Seen> ScanAllOfText(const std::string& text, MoveKind (*next)()) {
 // Texts made of the pieces that decide where the quick skipping of movetext must stop: line
 // starts, mail headers, phrases, move numbers, brackets.
 TEST_F(ScannerTest, StructureTokensOfMixedTextsAreWhatIndexingSees) {
+    // clang-format off
     const std::vector<std::string> pieces = {
-        "1.",
-        "1. ",
-        "12.",
-        "12. ",
-        "e4 ",
-        "Nf3 ",
-        "bxc4 ",
-        "Bb5",
-        "O-O ",
-        "\n",
-        "\n",
-        "Subject: x\n",
-        " cont\n",
-        "From-x: y\n",
-        "White resigns ",
-        "Draw ",
-        "draw agreed ",
-        "b ",
-        "W ",
-        "Zim Chess game\n",
-        "# Pavlor game file -- x\n",
-        "[Event \"x\"]\n",
-        "{c} ",
-        "(1:23) ",
-        "(a b) ",
-        "; c\n",
-        "1-0 ",
-        "0-1",
-        "1/2-1/2 ",
-        "* ",
-        "e8=Q ",
-        "e.p. ",
-        "$3 ",
-        "loses ",
-        "mate ",
-        "x",
-        " ",
-        ".",
-        "21",
-        "1",
-        "Nf3.",
-        "{1-0} 1-0 ",
+        "1.", "1. ", "12.", "12. ", "e4 ", "Nf3 ", "bxc4 ", "Bb5", "O-O ", "\n", "\n",
+        "Subject: x\n", " cont\n", "From-x: y\n", "White resigns ", "Draw ", "draw agreed ",
+        "b ", "W ", "Zim Chess game\n", "# Pavlor game file -- x\n", "[Event \"x\"]\n",
+        "{c} ", "(1:23) ", "(a b) ", "; c\n", "1-0 ", "0-1", "1/2-1/2 ", "* ", "e8=Q ", "e.p. ",
+        "$3 ", "loses ", "mate ", "x", " ", ".", "21", "1", "Nf3.", "{1-0} 1-0 ", "Qxf7+ ",
+        "+-+ ", "\n+", "++ ", "10.", "0.", "1e4 ", "a1b2c3d4e5f6g7h8 ", "Black ", "Drawn ",
+        "dxe5 ", "Lose ", "Rd1+ ", "\r\n", "e4.", "13.Na4 ", "  ", "Bd3 Bb4 Bxc3 ", "Kg1 Kh8 ",
+        "O-O-O ", "Wins ", "w ",
     };
+    // clang-format on
     std::mt19937 random(11);
     for (int round = 0; round < 20000; ++round) {
         std::string text;
-        std::size_t count = 1 + random() % 14;
+        std::size_t count = 1 + random() % 30;
         for (std::size_t k = 0; k < count; ++k) text += pieces[random() % pieces.size()];
         std::vector<Seen> whole = IndexingView(ScanAllOfText(text, NextGameToken));
         std::vector<Seen> structure = ScanAllOfText(text, NextStructureToken);
         ASSERT_EQ(Describe(structure), Describe(whole)) << "text: " << text;
         for (std::size_t i = 0; i < whole.size(); ++i)
             ASSERT_EQ(structure[i], whole[i]) << "text: " << text;
+    }
+}
+
+// Words that may start a longer token, after enough plain movetext that indexing passes over it
+// in large steps: the longer token swallows a move number 1 that would otherwise start a game.
+TEST_F(ScannerTest, PhrasesAfterPlainMovetextHideTheMoveNumbersTheySwallow) {
+    const std::string plain = "Bd3 Nf6 Bb5 a6 Qe2 Be7 ";
+    struct PhraseCase {
+        const char* text;
+        int gameStarts;  // move numbers 1 that start games
+    };
+    for (const PhraseCase& c :
+         {PhraseCase{"Draw (a) 1. e4 (b)\n", 0}, PhraseCase{"drawn (1. e4) x (y)\n", 0},
+          PhraseCase{"White wins 1. e4\n", 0}, PhraseCase{"b wins 1. e4\n", 0},
+          PhraseCase{"loses on time 1. e4\n", 0}, PhraseCase{"Zim Chess game 1. e4\n", 1},
+          PhraseCase{"Black mates 1. e4\n", 1}, PhraseCase{"1. e4 e5\n", 1},
+          PhraseCase{"\nSubject: 1. e4\n", 0}, PhraseCase{"Nf3+ 1. e4\n", 1},
+          PhraseCase{"e8=Q 1. e4\n", 1}}) {
+        std::string text = plain + plain + c.text + plain;
+        std::vector<Seen> whole = IndexingView(ScanAllOfText(text, NextGameToken));
+        std::vector<Seen> structure = ScanAllOfText(text, NextStructureToken);
+        EXPECT_EQ(Describe(structure), Describe(whole)) << text;
+        int starts = 0;
+        for (const Seen& t : structure) starts += t.kind == FirstMoveNumber;
+        EXPECT_EQ(starts, c.gameStarts) << text;
     }
 }
 
