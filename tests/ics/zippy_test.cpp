@@ -823,7 +823,7 @@ TEST(ZippySession, PlaysAnEnginesMovesDeclinesVariantsAndAnswersTells) {
     int status;
     {
         RunningProgram program({"-ics", "-icshost", "127.0.0.1", "-icsport", server.PortText(),
-                                "-zp", "-zt", "-fcp", phalanx, "-debug"},
+                                "-zp", "-zt", "-fcp", phalanx, "-debug", "-sgf", "games.pgn"},
                                directory, "ZIPPYPASSWORD=sesame");
         EXPECT_EQ(server.Wait(40), 0) << server.Errors() << FileText(directory + "/pavlor.debug");
         status = program.Wait(20);
@@ -841,6 +841,12 @@ TEST(ZippySession, PlaysAnEnginesMovesDeclinesVariantsAndAnswersTells) {
     EXPECT_FALSE(has("$accept bob"));
     EXPECT_TRUE(has("\nh3h4\n") && has("\nh4h5\n") && has("\nh5h6\n")) << sent;
     EXPECT_TRUE(has("\ngameend\n")) << sent;
+    // The record kept in step with the boards: both games are saved as they were played.
+    std::string games = FileText(directory + "/games.pgn");
+    EXPECT_NE(games.find("[FEN \"4k3/8/8/8/8/7P/2q5/K7 w - - 0 1\"]"), std::string::npos) << games;
+    EXPECT_NE(games.find("1. h4 Kd8 2. h5 Ke8 3. h6\n{alice resigns} 1-0"), std::string::npos)
+        << games;
+    EXPECT_NE(games.find("{Game aborted by mutual agreement} *"), std::string::npos) << games;
     // The accepted challenger hears a line of the shipped file, found beside the program.
     size_t accept = sent.find("$accept alice\n");
     ASSERT_NE(accept, std::string::npos) << sent;
