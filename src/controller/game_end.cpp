@@ -311,6 +311,8 @@ void OfferDraw() {
 
 void AbortGame() {
     if (IcsMode()) return SendIcsCommand("abort\n");
+    // A game that has already ended keeps its result (and is not saved a second time).
+    if (gameMode == ModeEndOfGame && currentTags.resultDetails) return;
     GameEnds(ResultUnfinished, "Game aborted", EndByUser);
 }
 

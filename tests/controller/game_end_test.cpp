@@ -255,6 +255,21 @@ TEST_F(GameEndTest, ResignAndAbort) {
     EXPECT_EQ(currentTags.resultDetails.value_or(""), "Game aborted");
 }
 
+TEST_F(GameEndTest, AGameThatHasEndedIsNotAbortedAfterwards) {
+    std::string path = ScratchDirectory() + "/games.pgn";
+    appSettings.saveGameFile = path;
+    StartGame(ModeMachineWhite);
+    GameEnds(ResultWhiteWins, "White mates", EndByEngine);
+    ASSERT_EQ(gameMode, ModeEndOfGame);
+    wire.Clear();
+    AbortGame();
+    EXPECT_EQ(currentTags.result, ResultWhiteWins);
+    EXPECT_EQ(currentTags.resultDetails.value_or(""), "White mates");
+    std::string saved = ReadFile(path);
+    EXPECT_EQ(CountOf(saved, "[Event "), 1) << "saved once, with its real result\n" << saved;
+    EXPECT_EQ(wire.Take(firstEngine), "");
+}
+
 TEST_F(GameEndTest, ServerResultsPlayOnlyTheSoundsThatFit) {
     appSettings.internetChessServerMode = true;
     appSettings.soundIcsWin = "win";
