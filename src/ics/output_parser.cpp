@@ -296,9 +296,9 @@ ScanContext BuildParseBuffer(char* buffer, const char* data, int count) {
     return ScanContext{buffer, length, static_cast<int>(tail.size()), 0, shown < 0 ? 0 : shown};
 }
 
-// How many bytes at the end of the text still to show may be the start of a board or holdings
-// line, or of a telnet sequence whose rest is still to come.
-int PossibleLineStart(const ScanContext& c) {
+// How many bytes at the end of the text still to show may start a board or holdings line, or a
+// telnet sequence whose rest is still to come: they wait for the next call.
+int HeldBackEnd(const ScanContext& c) {
     for (int held = 2; held > 0; --held)
         if (c.length - held >= c.displayMark &&
             static_cast<unsigned char>(c.buffer[c.length - held]) == TelnetIac)
@@ -340,7 +340,7 @@ void ScanChunk(ScanContext& c) {
     int state = icsParser.parseState;
     int held = 0;
     if (state != ParseHiddenMoveList && state != ParseBoardLine && state != ParseHoldings) {
-        held = icsParser.promptMayFollow ? c.length - c.displayMark : PossibleLineStart(c);
+        held = icsParser.promptMayFollow ? c.length - c.displayMark : HeldBackEnd(c);
         held = std::min(held, c.length - patternMatch.consumedMark);
         ShowTextUpTo(c, c.position - held);
     }
