@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "chess/rules.h"
 #include "controller/game_record.h"
 #include "controller/modes.h"
 #include "controller/navigation.h"
@@ -80,6 +81,16 @@ void RestartAssistTimer() {
 // A replay still running only shows the game; the whole game is what is to be checked.
 void EndRunningReplay() {
     if (gameMode == ModePlayFromFile && !controller.pauseActive) ToEnd();
+}
+
+// A final position without moves has nothing to analyse: an engine answers it with the game's
+// result, which would end the walk before it began. The walk starts at the position before.
+void LeaveFinalPosition() {
+    GameRecord& r = gameRecord;
+    if (r.currentPly <= r.backwardMost) return;
+    BoardSquares board = r.positions[r.currentPly];
+    MateState state = GetMateState(board, RuleFlagsForPly(r.currentPly), EpAnyFile);
+    if (state == Checkmate || state == Stalemate) StepBackward();
 }
 
 bool StartsWithDigit(std::string_view text) {
@@ -165,6 +176,7 @@ void AnalyzeBlunderCommand() {
     }
     if (!BlunderOptionsDialog()) return;
     EndRunningReplay();
+    LeaveFinalPosition();
     assistState.gameTags = currentTags;
     StartBlunderAnalysis();
     if (!appSettings.showThinking) SetShowThinking(true);

@@ -15,6 +15,7 @@
 #include "controller/navigation.h"
 #include "controller/user_move.h"
 #include "engines/analysis.h"
+#include "engines/blunder.h"
 #include "engines/engine_state.h"
 #include "frontend/debug_log.h"
 #include "frontend/services.h"
@@ -489,6 +490,13 @@ std::string BraceComment(std::string_view line) {
 }
 
 void EngineEndsGame(MoveKind result, const std::string& details) {
+    // A blunder check walks a recorded game: what the engine says of the positions it is shown
+    // (polyglot announces the mate of a game's last move) does not end that game.
+    if (gameMode == ModeAnalysis && assistKind == AssistBlunderAnalysis &&
+        assistState.blunderActive) {
+        DebugLog("Ignoring result during blunder analysis: %s\n", details.c_str());
+        return;
+    }
     GameEnds(result, details.c_str(), EndByEngine);
 }
 

@@ -119,6 +119,27 @@ INSTANTIATE_TEST_SUITE_P(
                           "Phalanx", {"/usr/games/phalanx"}, "phalanx", "Phalanx", R"(2\. Qh5)"}),
     [](const auto& p) { return std::string(p.param.label); });
 
+TEST(AnalysisSession, AGameEndingInMateIsCheckedFromTheMoveBeforeTheMate) {
+    if (!std::filesystem::exists("/usr/games/stockfish") ||
+        !std::filesystem::exists("/usr/games/polyglot"))
+        GTEST_SKIP() << "polyglot and stockfish are not installed (scripts/bootstrap)";
+    FindEnginesOnPath();
+    std::string dir = FreshDirectory("blunder-mate");
+    std::filesystem::copy_file(PAVLOR_FIXTURES_DIR "/analysis/fools_mate.pgn", dir + "/game.pgn");
+    CliRun run = RunCli({"-fcp", "polyglot -noini -ec stockfish", "-lgf", "game.pgn",
+                         "-blunderAnalystAbsoluteScore", "false"},
+                        ":Analyze Blunder\n:Save Game out.pgn\n", dir, 90);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    std::string saved = Contents(dir + "/out.pgn");
+    EXPECT_TRUE(Contains(saved, "[Result \"0-1\"]")) << saved;
+    std::smatch m;
+    const std::regex comment(
+        R"(2\. g4\s*\{\s*\[score=(-?\d+)\]\(\S[^\n]* score=(-?\d+)\)\s*\}\s*2\.\.\. Qh4#\s*0-1)");
+    ASSERT_TRUE(std::regex_search(saved, m, comment)) << saved;
+    EXPECT_LE(std::stoi(m[1]), -10000) << "a mate against White: " << saved;
+    EXPECT_LT(std::abs(std::stoi(m[2])), 200) << saved;
+}
+
 TEST(AnalysisSession, RefusedBlunderOptionsStartNothing) {
     std::string dir = SessionDirectory("refused");
     CliRun run = RunCli({"-ncp", "-lgf", "game.pgn", "-blunderAnalystSecond", "0"},

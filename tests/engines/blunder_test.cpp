@@ -349,6 +349,31 @@ TEST_F(BlunderTest, ABookVariationEndsTheWalkToo) {
     EXPECT_EQ(gameMode, ModeEditGame);
 }
 
+TEST_F(BlunderTest, AWalkFromAMatedFinalPositionStartsAtTheMoveBefore) {
+    SetUpGame({"f2f3", "e7e5", "g2g4", "d8h4"});
+    AnalyzeBlunderCommand();
+    EXPECT_EQ(gameRecord.currentPly, 3);
+    EXPECT_EQ(assistState.blunderStartPly, 3);
+    size_t undo = SentFirst().find("undo\n"), analyze = SentFirst().find("analyze\n");
+    ASSERT_NE(undo, std::string::npos) << SentFirst();
+    EXPECT_LT(undo, analyze) << SentFirst();
+}
+
+TEST_F(BlunderTest, TheEnginesVerdictOnAShownPositionDoesNotEndTheCheckedGame) {
+    SetUpGame({"f2f3", "e7e5", "g2g4", "d8h4"});
+    AnalyzeBlunderCommand();
+    ProcessEngineLine("0-1 {Black mates}", firstEngine);
+    EXPECT_EQ(gameMode, ModeAnalysis);
+    EXPECT_TRUE(assistState.blunderActive);
+    EXPECT_FALSE(currentTags.resultDetails.has_value());
+    // Plain analysis keeps the engine's word.
+    EnterEditGame();
+    assistTiming = false;
+    EnterAnalysisMode();
+    ProcessEngineLine("0-1 {Black mates}", firstEngine);
+    EXPECT_EQ(gameMode, ModeEndOfGame);
+}
+
 struct CommentCase {
     const char* name;
     int ply;
