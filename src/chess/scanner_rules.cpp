@@ -980,28 +980,33 @@ unsigned PlainPrefix(const unsigned char* p, bool lineStart) {
     // A check mark right after a line end would start a token of the line-start rules.
     unsigned lineStarts = ((newline << 1) | (lineStart ? 1u : 0u)) & plus & within;
     if (lineStarts) length = static_cast<unsigned>(__builtin_ctz(lineStarts));
+    // Words as bit masks: their starts, the bytes of the words that start with a digit, and the
+    // bytes right after each word.
     unsigned word = letter | digit;
-    unsigned starts = word & ~(word << 1) & ((1u << length) - 1);
-    unsigned ends = ~word & (word << 1) & 0xFFFF;
-    while (starts != 0) {
-        unsigned k = static_cast<unsigned>(__builtin_ctz(starts));
-        starts &= starts - 1;
-        unsigned e = static_cast<unsigned>(__builtin_ctz(ends >> k)) + k;
-        unsigned size = e - k;
-        int c = p[k], after = p[e];
-        bool stops;
-        if (digit & (1u << k)) {
-            unsigned run = ((1u << size) - 1) << k;
-            stops = c == '0' || after != '.' || (size == 1 && c == '1') || (digit & run) != run;
-        } else {
-            int lc = c | 0x20;
-            stops = after == '.' || lc == 'l' || lc == 'z' ||
-                    ((lc == 'b' || lc == 'w') && (size == 1 || size == 5)) ||
-                    (lc == 'd' && (size == 4 || size == 5));
-        }
-        if (stops) return k;
+    unsigned starts = word & ~(word << 1) & 0xFFFF;
+    unsigned numberStarts = starts & digit, wordStarts = starts & letter;
+    unsigned number = numberStarts;
+    for (unsigned run = word, shift = 1; shift < 16; shift *= 2) {
+        number |= (number << shift) & run;
+        run &= run << shift;
     }
-    return length;
+    number &= 0xFFFF;
+    unsigned afterNumber = (number << 1) & ~word & 0xFFFF;
+    unsigned afterWord = ((word & ~number) << 1) & ~word & 0xFFFF;
+    unsigned dot = is('.');
+    unsigned length1 = ~(word >> 1);
+    unsigned length4 = (word >> 1) & (word >> 2) & (word >> 3) & ~(word >> 4);
+    unsigned length5 = (word >> 1) & (word >> 2) & (word >> 3) & (word >> 4) & ~(word >> 5);
+    unsigned stops = (numberStarts & is('0')) | (number & letter) | (afterNumber & ~dot) |
+                     (numberStarts & is('1') & length1) | (afterWord & dot);
+    stops |= wordStarts & (is('l') | is('L') | is('z') | is('Z'));
+    stops |= wordStarts & (is('b') | is('B') | is('w') | is('W')) & (length1 | length5);
+    stops |= wordStarts & (is('d') | is('D')) & (length4 | length5);
+    stops &= (1u << length) - 1;
+    if (stops == 0) return length;
+    // The loop stops at the start of the word that holds the first such byte or ends before it.
+    unsigned before = starts & ((2u << __builtin_ctz(stops)) - 1);
+    return 31 - static_cast<unsigned>(__builtin_clz(before));
 }
 
 // The blocks rest on these bytes being skipped text wherever they stand.
