@@ -170,6 +170,44 @@ class Console {
     std::string output, errors;
 };
 
+struct FilterCase {
+    const char* name;
+    std::vector<std::string> pieces;  // successive outputs
+    std::string shown;
+};
+
+class TerminalFilterTest : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(TerminalFilterTest, OnlyHarmlessBytesReachTheTerminal) {
+    TerminalTextFilter filter;
+    std::string shown;
+    for (const std::string& piece : GetParam().pieces) shown += filter.Filter(piece);
+    EXPECT_EQ(shown, GetParam().shown);
+}
+
+const FilterCase FilterCases[] = {
+    {"PlainTextAndLineEnds", {"a\tb\nc\a\b"}, "a\tb\nc\a\b"},
+    {"ColoursPass", {"\033[1mbob\033[0m"}, "\033[1mbob\033[0m"},
+    {"ColourSplitAcrossOutputs", {"x\033", "[1;3", "1mred"}, "x\033[1;31mred"},
+    {"TitleIsDropped", {"a\033]0;evil\007b"}, "ab"},
+    {"TitleEndedByStringTerminator", {"a\033]2;evil\033\\b"}, "ab"},
+    {"CursorAndScreenControlsAreDropped", {"a\033[2J\033[10;1Hb\033[6nc"}, "abc"},
+    {"DeviceControlIsDropped", {"a\033Pq#0;2;0\033\\b"}, "ab"},
+    {"OtherControlBytesAreDropped",
+     {std::string("a\x01\x7f\x0e\x1b"
+                  "cb",
+                  7)},
+     "ab"},
+    {"EightBitTextPasses", {"K\xc3\xb6nig"}, "K\xc3\xb6nig"},
+    // An overlong sequence loses its start; what follows is plain text, never a sequence.
+    {"OverlongSequenceIsCut",
+     {"a\033[" + std::string(100, '1') + "mb"},
+     "a" + std::string(37, '1') + "mb"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Filter, TerminalFilterTest, ::testing::ValuesIn(FilterCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 class ConsoleTest : public ::testing::Test {
   protected:
     ConsoleTest() {
@@ -272,6 +310,22 @@ TEST_F(ConsoleTest, TerminalEndsOnTheSecondEndOfInputInARow) {
     console.Type("\x04");
     EXPECT_EQ(console.Wait(), 0);
     EXPECT_NE(console.Errors().find("Got end of file from keyboard"), std::string::npos);
+}
+
+TEST_F(ConsoleTest, ServerCannotDriveTheTerminal) {
+    ASSERT_TRUE(
+        server.Start("send a\\x1b]0;evil\\x07b\\x1b[1mc\\x1b[0m\\x1b[2Jd\n"
+                     "expect done\n"
+                     "close\n",
+                     directory));
+    Console console(Arguments(), directory, true);
+    ASSERT_TRUE(console.WaitForOutput("d"));
+    console.Type("done\n");
+    EXPECT_EQ(console.Wait(), 0);
+    std::string output = console.Output();
+    EXPECT_NE(output.find("ab\033[1mc\033[0md"), std::string::npos) << output;
+    EXPECT_EQ(output.find("evil"), std::string::npos);
+    EXPECT_EQ(output.find("\033[2J"), std::string::npos);
 }
 
 TEST_F(ConsoleTest, AutomaticTalkerPlaysOnWithoutAKeyboard) {

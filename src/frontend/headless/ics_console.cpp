@@ -38,14 +38,63 @@ IcsConsoleFrontEnd::IcsConsoleFrontEnd(std::FILE* out, std::FILE* err, int fd)
       output(out),
       inputFd(fd) {}
 
-void IcsConsoleFrontEnd::ShowIcsOutput(std::string_view text, bool) {
-    std::string shown;
-    shown.reserve(text.size());
-    for (char c : text) {
-        // The bell rings as the terminal's own, when the bell sound is on.
-        if (c == '\a' && appSettings.soundBell.empty()) continue;
-        shown += c;
+std::string TerminalTextFilter::Filter(std::string_view text) {
+    constexpr char Esc = '\033';
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        auto c = static_cast<unsigned char>(ch);
+        switch (state) {
+            case Plain:
+                if (c == Esc)
+                    state = Escape;
+                else if (c >= 0x20 && c != 0x7f)
+                    out += ch;
+                else if (c == '\n' || c == '\t' || c == '\b' || c == '\a')
+                    out += ch;
+                break;
+            case Escape:
+                if (c == '[') {
+                    state = ControlSequence;
+                    sequence = "\033[";
+                } else if (c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_') {
+                    state = StringSequence;
+                } else {
+                    state = c == Esc ? Escape : Plain;
+                }
+                break;
+            case ControlSequence:
+                if (c >= 0x40 && c <= 0x7e) {
+                    bool colours = c == 'm' && sequence.find_first_not_of("0123456789;", 2) ==
+                                                   std::string::npos;
+                    if (colours) out += sequence + ch;
+                    sequence.clear();
+                    state = Plain;
+                } else if (sequence.size() < 64 && c >= 0x20 && c < 0x40) {
+                    sequence += ch;
+                } else {
+                    sequence.clear();  // too long or broken: dropped
+                    state = c == Esc ? Escape : Plain;
+                }
+                break;
+            case StringSequence:
+                if (c == '\a')
+                    state = Plain;
+                else if (c == Esc)
+                    state = StringEscape;
+                break;
+            case StringEscape:
+                state = c == '\\' ? Plain : StringSequence;
+                break;
+        }
     }
+    return out;
+}
+
+void IcsConsoleFrontEnd::ShowIcsOutput(std::string_view text, bool) {
+    std::string shown = outputIsTerminal ? filter.Filter(text) : std::string(text);
+    // The bell rings as the terminal's own, when the bell sound is on.
+    if (appSettings.soundBell.empty()) std::erase(shown, '\a');
     std::fwrite(shown.data(), 1, shown.size(), output);
     std::fflush(output);
 }

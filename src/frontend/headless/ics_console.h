@@ -9,6 +9,20 @@
 
 namespace pavlor {
 
+// What the server sends may not drive the user's terminal: only colour and effect sequences
+// ("ESC [ digits ; ... m"), line ends, tabs, backspaces and the bell get through; every other
+// escape sequence (titles, cursor moves, reports, device controls) and control byte is dropped.
+// Sequences cut between two outputs are followed across them.
+class TerminalTextFilter {
+  public:
+    std::string Filter(std::string_view text);
+
+  private:
+    enum State { Plain, Escape, ControlSequence, StringSequence, StringEscape };
+    State state = Plain;
+    std::string sequence;  // a control sequence read so far
+};
+
 class IcsConsoleFrontEnd : public HeadlessFrontEnd {
   public:
     IcsConsoleFrontEnd(std::FILE* output = stdout, std::FILE* errors = stderr, int inputFd = 0);
@@ -27,6 +41,7 @@ class IcsConsoleFrontEnd : public HeadlessFrontEnd {
     std::FILE* output;
     int inputFd;
     bool echoSwitchedOff = false;
+    TerminalTextFilter filter;
 };
 
 // The escape sequence that shows a text class (colour and effects); "" for the normal classes.
