@@ -247,6 +247,8 @@ void StoreMoveTexts(BoardLine& b) {
         std::snprintf(coordinate.data(), coordinate.size(), "%s", CoordinateText(b.move).c_str());
     } else if (f.algebraicMove == "none") {
         gameRecord.backwardMost = b.ply;
+        // A pause may have held the display back; it cannot stay before the record's start.
+        gameRecord.currentPly = std::max(gameRecord.currentPly, b.ply);
         controller.fromSetupPosition = true;
         san[0] = '\0';
     } else {
