@@ -344,7 +344,7 @@ TEST_F(ConsoleTest, TerminalStopsEchoingWhileTheServerEchoes) {
     ASSERT_TRUE(
         server.Start("raw password: \\xff\\xfb\\x01\n"
                      "expect IAC 253 1\n"
-                     "expect sesame\n"
+                     "expect :sesame\n"
                      "raw \\xff\\xfc\\x01\\n\n"
                      "expect IAC 254 1\n"
                      "send bob tells you: hi\n"
@@ -354,7 +354,7 @@ TEST_F(ConsoleTest, TerminalStopsEchoingWhileTheServerEchoes) {
     Console console(Arguments({"-debugMode", "true"}), directory, true);
     ASSERT_TRUE(server.WaitForReceived("\xff\xfd\x01"));
     EXPECT_FALSE(console.Echoing());
-    console.Type("sesame\n");
+    console.Type(":sesame\n");  // a password, not a command
     ASSERT_TRUE(server.WaitForReceived("\xff\xfe\x01"));
     EXPECT_TRUE(console.Echoing());
     ASSERT_TRUE(console.WaitForOutput("hi"));
@@ -362,6 +362,7 @@ TEST_F(ConsoleTest, TerminalStopsEchoingWhileTheServerEchoes) {
     EXPECT_EQ(console.Wait(), 0);
     std::string output = console.Output();
     EXPECT_EQ(output.find("sesame"), std::string::npos);
+    EXPECT_EQ(console.Errors().find("sesame"), std::string::npos);
     EXPECT_NE(output.find("done"), std::string::npos);
     // The tell in its class colour on a terminal, normal text back in the terminal's own.
     EXPECT_NE(output.find(AnsiTextClass(5) + "bob tells you: hi\033[0m"), std::string::npos);

@@ -149,8 +149,14 @@ void IcsConsoleFrontEnd::EndProgram(int status) {
 
 void IcsConsoleLine(std::string_view line) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-    // The terminal did not echo the line end of hidden text either.
-    if (TypedTextHidden() && isatty(0)) std::fputc('\n', stdout);
+    // While the server echoes, a password is typed: it goes out exactly as typed, even when it
+    // starts with ":", and is never shown in a command's error. The terminal did not echo its
+    // line end either.
+    if (TypedTextHidden()) {
+        if (isatty(0)) std::fputc('\n', stdout);
+        SendTyped(std::string(line));
+        return;
+    }
     if (line.substr(0, 2) == "::") {
         SendTyped(std::string(line.substr(1)));
         return;
