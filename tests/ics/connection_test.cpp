@@ -401,8 +401,8 @@ TEST_F(ConnectionTest, SerialPortCarriesTheSessionUntranslated) {
 // it has the expected text or the time is up.
 class GatewayService {
   public:
-    GatewayService(std::string answer, std::string expect)
-        : answer(std::move(answer)), expect(std::move(expect)) {
+    GatewayService(std::string answerText, std::string expectedText)
+        : answer(std::move(answerText)), expect(std::move(expectedText)) {
         listener = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
