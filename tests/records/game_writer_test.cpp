@@ -13,6 +13,7 @@
 
 #include "chess/fen.h"
 #include "chess/scanner.h"
+#include "controller/edit_position.h"
 #include "controller/game_record.h"
 #include "records/game_tags.h"
 #include "records_fixture.h"
@@ -197,6 +198,27 @@ TEST_F(GameWriterTest, OpenAndWriteFailuresAreReportedWithTheSystemError) {
     EXPECT_EQ(ui.errors[1].rfind("Error writing to \"/dev/full\"", 0), 0u) << ui.errors[1];
     EXPECT_FALSE(SavePositionToPath("/dev/full"));
     EXPECT_EQ(ui.errors.size(), 3u);
+}
+
+TEST_F(GameWriterTest, SavingWhileEditingAPositionSavesItAsTheStart) {
+    Play("e4 e5");
+    EnterEditPosition();
+    ASSERT_EQ(gameMode, ModeEditPosition);
+    EditPositionPiece(MenuClearBoard, 0, 0);
+    EditPositionPiece(WhiteKing, 4, 0);
+    EditPositionPiece(BlackKing, 4, 7);
+    EditPositionPiece(WhiteRook, 0, 0);
+    EditPositionPiece(MenuBlackToMove, 0, 0);
+    std::string path = ScratchPath("edited.pgn");
+    ASSERT_TRUE(SaveGameToPath(path.c_str(), false)) << LastError();
+    EXPECT_EQ(gameMode, ModeEditGame);
+    EXPECT_EQ(gameRecord.backwardMost, 1);
+    std::string saved = ReadWhole(path);
+    EXPECT_NE(saved.find("[FEN \"4k3/8/8/8/8/8/8/R3K3 b Q - 0 1\"]\n[SetUp \"1\"]\n"),
+              std::string::npos)
+        << saved;
+    EXPECT_NE(saved.find("R . . . K . . .\nblack to play\n--------------}\n"), std::string::npos)
+        << saved;
 }
 
 TEST_F(GameWriterTest, SavingLeavesTheRecordAsItWas) {
