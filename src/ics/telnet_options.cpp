@@ -69,6 +69,7 @@ void LogReceived(unsigned char command, unsigned char option, bool withOption) {
 
 void SendTelnetOption(unsigned char command, unsigned char option) {
     if (!appSettings.internetChessServerCommPort.empty() || appSettings.useTelnet) return;
+    if (!icsConnection) return;  // without a link the bytes would land in the window
     DebugLog(">%s %s ", CommandName(command).c_str(), OptionName(option).c_str());
     const char bytes[3] = {static_cast<char>(TelnetIac), static_cast<char>(command),
                            static_cast<char>(option)};
