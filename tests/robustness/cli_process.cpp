@@ -18,12 +18,33 @@ namespace pavlor::test {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+namespace {
+fs::path ScratchRoot() {
+    // Per process: test runs of several build directories may share the machine.
+    return fs::temp_directory_path() / ("pavlor-robustness-" + std::to_string(getpid()));
+}
+
+// The scratch files (some of them large) go when every test passed; a failure leaves them to
+// look at.
+class ScratchCleanup : public ::testing::Environment {
+  public:
+    void TearDown() override {
+        if (::testing::UnitTest::GetInstance()->Passed()) {
+            std::error_code ignored;
+            fs::remove_all(ScratchRoot(), ignored);
+        }
+    }
+};
+[[maybe_unused]] auto* const scratchCleanup =
+    ::testing::AddGlobalTestEnvironment(new ScratchCleanup);
+}  // namespace
+
 std::string TestDirectory() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     for (char& c : name)
         if (c == '/') c = '_';
-    fs::path dir = fs::temp_directory_path() / "pavlor-robustness" / name;
+    fs::path dir = ScratchRoot() / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir.string();
