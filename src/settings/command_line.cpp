@@ -23,11 +23,17 @@ std::string AsOneValue(std::string_view value) {
     return std::string(open) + std::string(value) + std::string(close);
 }
 
+// An option name never holds a '/' after its first character; a word that does is a path.
+bool StartsWithOptionName(std::string_view argument, size_t nameEnd) {
+    if (argument[0] != '/' && argument[0] != '-') return false;
+    return argument.substr(1, nameEnd - 1).find('/') == argument.npos;
+}
+
 std::string OneArgument(std::string_view argument) {
     if (argument.empty()) return "\"\"";
     if (!HasBlank(argument)) return std::string(argument);
-    if (argument[0] != '/' && argument[0] != '-') return AsOneValue(argument);
     size_t nameEnd = argument.find_first_of("=: \t\n");
+    if (!StartsWithOptionName(argument, nameEnd)) return AsOneValue(argument);
     if (argument[nameEnd] != '=' && argument[nameEnd] != ':') return std::string(argument);
     return std::string(argument.substr(0, nameEnd + 1)) + AsOneValue(argument.substr(nameEnd + 1));
 }

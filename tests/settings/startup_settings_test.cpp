@@ -111,14 +111,14 @@ TEST_F(StartupSettings, MissingIcsMenuFileEndsTheProgramWithStatusTwo) {
 TEST_F(StartupSettings, ArgumentsWithBlanksStayOneValue) {
     const char* argv[] = {"pavlor",
                           "-fcp",
-                          "polyglot -noini -ec stockfish",
+                          "/usr/games/polyglot -noini -ec stockfish",  // a path, not an option
                           "-scp=gnuchess -x",
                           "-mm",
                           "/icshost",
                           "",
                           "my games.pgn"};
     ASSERT_FALSE(EndingOf([&] { InitialiseSettings(static_cast<int>(std::size(argv)), argv); }));
-    EXPECT_EQ(appSettings.firstChessProgram, "polyglot -noini -ec stockfish");
+    EXPECT_EQ(appSettings.firstChessProgram, "/usr/games/polyglot -noini -ec stockfish");
     EXPECT_EQ(appSettings.secondChessProgram, "gnuchess -x");
     EXPECT_TRUE(appSettings.matchMode);
     EXPECT_EQ(appSettings.internetChessServerHost, "");
