@@ -53,16 +53,21 @@ void EventLoop::RunDueTimer(const std::function<void(int)>& onTimer) {
     mutex.lock();
 }
 
+// The handing thread waits on `done`; the lock is free while the work runs.
+void EventLoop::RunWork(Work& work, std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
+    (*work.work)();
+    lock.lock();
+    work.done = true;
+    finished.notify_all();
+}
+
 int EventLoop::Run(const std::function<void(int)>& onTimer) {
     std::unique_lock<std::mutex> lock(mutex);
     while (!quit) {
         Work* work = nullptr;
         if (TakeWork(work)) {
-            lock.unlock();
-            (*work->work)();
-            lock.lock();
-            work->done = true;
-            finished.notify_all();
+            RunWork(*work, lock);
             continue;
         }
         Clock::time_point due = NextDue();
@@ -83,11 +88,7 @@ void EventLoop::RunPending(const std::function<void(int)>& onTimer) {
     while (!quit) {
         Work* work = nullptr;
         if (TakeWork(work)) {
-            lock.unlock();
-            (*work->work)();
-            lock.lock();
-            work->done = true;
-            finished.notify_all();
+            RunWork(*work, lock);
         } else if (NextDue() <= Clock::now()) {
             RunDueTimer(onTimer);
         } else {

@@ -51,6 +51,7 @@ class EventLoop {
     };
 
     bool TakeWork(Work*& work);
+    void RunWork(Work& work, std::unique_lock<std::mutex>& lock);
     void RunDueTimer(const std::function<void(int)>& onTimer);
     Clock::time_point NextDue() const;
 
