@@ -28,8 +28,10 @@ namespace {
 
 std::string MatchDirectory() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / "pavlor-matches" / info->name();
+    // Inside this build's tree: another build running the same test at the same time must not
+    // share (and empty) the directory.
+    std::filesystem::path dir = std::filesystem::path(PAVLOR_PEERS_DIR).parent_path() / "scratch" /
+                                "matches" / info->name();
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();

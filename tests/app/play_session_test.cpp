@@ -51,8 +51,9 @@ std::string TestName() {
 }
 std::string ScratchDirectory() {
     static std::string current;
+    // Inside this build's tree, so that another build's run of the same test cannot empty it.
     std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / "pavlor-play-sessions" / TestName();
+        std::filesystem::path(PAVLOR_PEERS_DIR).parent_path() / "scratch" / "sessions" / TestName();
     if (current != dir.string()) {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);

@@ -176,7 +176,9 @@ std::string ScratchDirectory() {
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     for (char& c : name)
         if (c == '/') c = '_';
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "pavlor-play" / name;
+    // Inside this build's tree, so that another build's run of the same test cannot empty it.
+    std::filesystem::path dir =
+        std::filesystem::path(PAVLOR_PEERS_DIR).parent_path() / "scratch" / "play" / name;
     // Emptied once per test; later calls in the same test share it.
     static std::string current;
     if (current != dir.string()) {
