@@ -999,9 +999,13 @@ unsigned PlainPrefix(const unsigned char* p, bool lineStart) {
     unsigned length5 = (word >> 1) & (word >> 2) & (word >> 3) & (word >> 4) & ~(word >> 5);
     unsigned stops = (numberStarts & is('0')) | (number & letter) | (afterNumber & ~dot) |
                      (numberStarts & is('1') & length1) | (afterWord & dot);
-    stops |= wordStarts & (is('l') | is('L') | is('z') | is('Z'));
-    stops |= wordStarts & (is('b') | is('B') | is('w') | is('W')) & (length1 | length5);
-    stops |= wordStarts & (is('d') | is('D')) & (length4 | length5);
+    // Letters compared in lower case: only the two cases of a letter give the same byte.
+    auto isLetter = [&](char c) { return bits(_mm_cmpeq_epi8(lower, _mm_set1_epi8(c))); };
+    stops |= wordStarts & (isLetter('l') | isLetter('z'));
+    stops |= wordStarts & (isLetter('b') | isLetter('w')) & (length1 | length5);
+    // Only "draw" and "drawn" (either case first) start a phrase among the words of a d.
+    unsigned drawStem = isLetter('d') & (is('r') >> 1) & (is('a') >> 2) & (is('w') >> 3);
+    stops |= wordStarts & drawStem & (length4 | length5);
     stops &= (1u << length) - 1;
     if (stops == 0) return length;
     // The loop stops at the start of the word that holds the first such byte or ends before it.
@@ -1032,20 +1036,21 @@ std::size_t SkipPlainMovetext(const unsigned char* s, std::size_t size, bool& at
     static const MovetextTable table(kFirstBytes);
 #if defined(__SSE2__)
     static const bool blocks = PlainBlocksAgreeWithTheRules(table);
-    std::size_t nextBlock = 0;
+    // Where a block gave nothing: the token there is passed one at a time first.
+    std::size_t refused = static_cast<std::size_t>(-1);
 #endif
     bool lineStart = atLineStart;
     std::size_t i = 0;
     while (i < size) {
 #if defined(__SSE2__)
-        if (blocks && i >= nextBlock && i + 16 <= size) {
+        if (blocks && i != refused && i + 16 <= size) {
             unsigned plain = PlainPrefix(s + i, lineStart);
             if (plain > 0) {
                 i += plain;
                 lineStart = s[i - 1] == '\n';
                 continue;
             }
-            nextBlock = i + 16;
+            refused = i;
         }
 #endif
         int c = s[i];
