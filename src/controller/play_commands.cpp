@@ -41,6 +41,8 @@ bool AnalysisRefused() {
 void PrepareAnalysis() {
     if (!appSettings.showThinking) SetShowThinking(true);
     assistTiming = false;
+    // Already analysing for a blunder check: the mark leaves that command, which ends the check.
+    ShowModeInMenu();
 }
 
 void AnalysisMode(std::string_view) {

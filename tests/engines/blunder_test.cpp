@@ -11,6 +11,7 @@
 #include "controller/modes.h"
 #include "engines/analysis.h"
 #include "engines/engine_output.h"
+#include "frontend/command_table.h"
 #include "records/game_tags.h"
 #include "settings/app_settings.h"
 
@@ -157,6 +158,17 @@ TEST_F(BlunderTest, TheCommandStartsTheWalkAtTheDisplayedPositionInAnalysisMode)
     EXPECT_NE(SentFirst().find("sd 4\n"), std::string::npos) << SentFirst();
     EXPECT_EQ(frontEnd.walkRunning, (std::vector<bool>{true, false}));
     EXPECT_EQ(gameRecord.currentPly, 4);
+}
+
+TEST_F(BlunderTest, PlainAnalysisChosenDuringTheWalkEndsIt) {
+    SetUpFourPlies();
+    AnalyzeBlunderCommand();
+    ASSERT_TRUE(RunCommandLine("Analysis Mode"));
+    EXPECT_EQ(gameMode, ModeAnalysis);
+    EXPECT_FALSE(assistTiming);
+    EXPECT_FALSE(assistState.blunderActive);
+    EXPECT_EQ(CheckedModeItem(), 177);
+    EXPECT_EQ(frontEnd.walkRunning, (std::vector<bool>{true, false}));
 }
 
 TEST_F(BlunderTest, OldCommentsStayWhenTheOptionSaysSo) {
