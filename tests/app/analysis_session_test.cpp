@@ -2,12 +2,14 @@
 // its comments, and training against a loaded game, driven from standard input.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
+#include "frontend/headless/headless_front_end.h"
 #include "support/cli_runner.h"
 
 namespace pavlor::test {
@@ -138,6 +140,39 @@ TEST(AnalysisSession, AGameEndingInMateIsCheckedFromTheMoveBeforeTheMate) {
     ASSERT_TRUE(std::regex_search(saved, m, comment)) << saved;
     EXPECT_LE(std::stoi(m[1]), -10000) << "a mate against White: " << saved;
     EXPECT_LT(std::abs(std::stoi(m[2])), 200) << saved;
+}
+
+// What the terminal shows of the analysis window: one line per new text.
+std::string ReadBack(std::FILE* file) {
+    std::fflush(file);
+    std::rewind(file);
+    std::string text;
+    for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+    return text;
+}
+
+TEST(HeadlessAnalysisDisplay, PrintsEachNewTextOnceOnOneLine) {
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    ASSERT_TRUE(out && err);
+    {
+        HeadlessFrontEnd display(out, err);
+        display.SetAnalysisText("Analysis (Fruit)", "depth=3 +0.20 e4\r\nNodes: 9 NPS: 9\r\n");
+        display.SetAnalysisText("Analysis (Fruit)", "depth=3 +0.20 e4\r\nNodes: 9 NPS: 9\r\n");
+        display.SetCoachPane("Analysis (Fruit)   [Score 20]", "");
+        display.SetCoachPane("Analysis (Fruit)   [Score 20]", "+0.20 e4\r\n+0.10 d4\r\n");
+        display.SetCoachPane("Analysis (Fruit)   [Score 25]", "+0.20 e4\r\n+0.10 d4\r\n");
+        display.HideAnalysisWindow();
+        display.SetAnalysisText("Analysis (Fruit)", "depth=3 +0.20 e4\r\nNodes: 9 NPS: 9\r\n");
+        display.ShowWarningBox("Option Error", "Invalid threshold (0-500)");
+    }
+    EXPECT_EQ(ReadBack(out),
+              "Analysis (Fruit): depth=3 +0.20 e4 | Nodes: 9 NPS: 9\n"
+              "Coach Lines: +0.20 e4 | +0.10 d4\n"
+              "Analysis (Fruit): depth=3 +0.20 e4 | Nodes: 9 NPS: 9\n");
+    EXPECT_EQ(ReadBack(err), "Option Error: Invalid threshold (0-500)\n");
+    std::fclose(out);
+    std::fclose(err);
 }
 
 TEST(AnalysisSession, RefusedBlunderOptionsStartNothing) {
