@@ -84,8 +84,17 @@ std::string ScriptedEngine(const std::string& name, const std::string& script) {
     return "./scripted_engine " + name + ".script " + name + ".received";
 }
 
+// What the engine double recorded, read once it has seen the "quit" that every session ends
+// with: the program may end before its engine has read that far (bounded wait).
 std::string Received(const std::string& name) {
-    return ReadFile(ScratchDirectory() + "/" + name + ".received");
+    std::string path = ScratchDirectory() + "/" + name + ".received";
+    auto deadline = Clock::now() + std::chrono::seconds(5);
+    std::string text = ReadFile(path);
+    while (!text.ends_with("quit\n") && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        text = ReadFile(path);
+    }
+    return text;
 }
 
 // Line breaks and runs of blanks as one blank, none just inside braces: the moves as a reader
