@@ -171,6 +171,15 @@ TEST_F(BlunderTest, PlainAnalysisChosenDuringTheWalkEndsIt) {
     EXPECT_EQ(frontEnd.walkRunning, (std::vector<bool>{true, false}));
 }
 
+TEST_F(BlunderTest, AnEngineThatRefusesToAnalyseEndsTheWalkAtOnce) {
+    SetUpFourPlies();
+    AnalyzeBlunderCommand();
+    ProcessEngineLine("Error (unknown command): analyze", firstEngine);
+    EXPECT_EQ(frontEnd.errors, (std::vector<std::string>{"Fruit does not support analysis"}));
+    EXPECT_FALSE(assistState.blunderActive);
+    EXPECT_EQ(frontEnd.walkRunning, (std::vector<bool>{true, false}));
+}
+
 TEST_F(BlunderTest, OldCommentsStayWhenTheOptionSaysSo) {
     SetUpFourPlies();
     gameRecord.comments[2] = "old\n";
