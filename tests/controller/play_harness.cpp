@@ -29,7 +29,9 @@ namespace pavlor::test {
 
 namespace {
 EngineWire* activeWire = nullptr;
-}
+// The scratch directory emptied for the running test; forgotten when the next test starts.
+std::string currentScratch;
+}  // namespace
 
 bool PlayFrontEnd::SawError(std::string_view text) const {
     for (const std::string& e : errors)
@@ -148,6 +150,7 @@ void ResetPlayState() {
 }
 
 PlayTest::PlayTest() {
+    currentScratch.clear();
     Restart();
 }
 
@@ -179,14 +182,13 @@ std::string ScratchDirectory() {
     // Inside this build's tree, so that another build's run of the same test cannot empty it.
     std::filesystem::path dir =
         std::filesystem::path(PAVLOR_PEERS_DIR).parent_path() / "scratch" / "play" / name;
-    // Emptied once per test; later calls in the same test share it.
-    static std::string current;
-    if (current != dir.string()) {
+    // Emptied once per test (a repeated run of the same test too); later calls share it.
+    if (currentScratch != dir.string()) {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
-        current = dir.string();
+        currentScratch = dir.string();
     }
-    return current;
+    return currentScratch;
 }
 
 void StopRealEngine(EngineState& engine) {
