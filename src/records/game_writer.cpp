@@ -148,6 +148,9 @@ class SaveTarget {
         std::string target = path_;
         struct stat status {};
         bool exists = stat(path_, &status) == 0;
+        // A link to nowhere is written through, as it always was.
+        struct stat link {};
+        if (!exists && lstat(path_, &link) == 0) return;
         if (exists) {
             if (!S_ISREG(status.st_mode)) return;
             // Replace what a link points to, not the link.

@@ -317,6 +317,12 @@ TEST_F(GameWriterTest, ReplacingKeepsTheFilesPermissionsAndItsLink) {
     struct stat status {};
     ASSERT_EQ(stat(target.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0640u);
+
+    std::string dangling = ScratchPath("dangling.pgn");
+    std::filesystem::create_symlink(ScratchPath("new.pgn"), dangling);
+    ASSERT_TRUE(SaveGameToPath(dangling.c_str(), false)) << LastError();
+    EXPECT_TRUE(std::filesystem::is_symlink(dangling));
+    EXPECT_EQ(ReadWhole(ScratchPath("new.pgn")), PgnGameText());
 }
 
 struct NameCase {
