@@ -18,6 +18,7 @@
 #include "chess/scanner_rules.h"
 #include "controller/game_record.h"
 #include "support/back_end_state.h"
+#include "support/corpus.h"
 #include "support/recording_front_end.h"
 
 namespace pavlor {
@@ -663,6 +664,7 @@ std::vector<std::string> PeerMoves(const std::string& path) {
 }
 
 TEST_F(ScannerTest, RealGamesGiveTheMovesAPgnToolReads) {
+    PAVLOR_SKIP_WITHOUT_CORPUS();
     if (std::FILE* peer = std::fopen("/usr/games/pgn-extract", "r")) {
         std::fclose(peer);
     } else {
@@ -681,6 +683,7 @@ TEST_F(ScannerTest, RealGamesGiveTheMovesAPgnToolReads) {
 }
 
 TEST_F(ScannerTest, OddRealFilesReplay) {
+    PAVLOR_SKIP_WITHOUT_CORPUS();
     const std::vector<std::string> names = {"kl-antisicilians-variations.pgn",
                                             "kl-catalan-deep-variations.pgn",
                                             "sm-crlf-line-ends.pgn",
@@ -757,6 +760,7 @@ std::vector<Seen> IndexingView(const std::vector<Seen>& all) {
 }
 
 TEST_F(ScannerTest, StructureTokensAreWhatIndexingSeesOfTheWholeStream) {
+    PAVLOR_SKIP_WITHOUT_CORPUS();
     std::vector<std::string> paths = {Corpus("games.pgn"), Corpus("engine-games.pgn"),
                                       std::string(PAVLOR_FIXTURES_DIR) + "/scanner/mixed.pgn"};
     for (const char* name : {"kl-catalan-deep-variations.pgn", "sm-garbage-before-tags.pgn",

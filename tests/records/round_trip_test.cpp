@@ -11,6 +11,7 @@
 #include "records/game_writer.h"
 #include "records_fixture.h"
 #include "settings/app_settings.h"
+#include "support/corpus.h"
 
 namespace pavlor::test {
 namespace {
@@ -106,10 +107,12 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(RoundTripTest, EveryHumanGameOfTheCorpus) {
+    PAVLOR_SKIP_WITHOUT_CORPUS();
     CorpusRoundTrip("games.pgn");
 }
 
 TEST_F(RoundTripTest, EveryEngineGameOfTheCorpus) {
+    PAVLOR_SKIP_WITHOUT_CORPUS();
     CorpusRoundTrip("engine-games.pgn");
 }
 
@@ -129,6 +132,7 @@ bool AcceptedMessage(const std::string& error) {
 }
 
 TEST_F(RoundTripTest, EveryQuirkLoadsOrGetsItsMessage) {
+    PAVLOR_SKIP_WITHOUT_CORPUS();
     for (const auto& entry : std::filesystem::directory_iterator(Corpus("quirks"))) {
         std::string path = entry.path().string();
         std::FILE* file = std::fopen(path.c_str(), "rb");
