@@ -47,9 +47,6 @@ bool AnalysisFrontEnd::RunWithTimers(const std::function<bool()>& done, int time
 
 void ResetAnalysisState() {
     ResetProgramState();
-    ResetAnalysisForTest();
-    ResetAssistForTest();
-    ResetCoachForTest();
 }
 
 AnalysisTest::AnalysisTest() {

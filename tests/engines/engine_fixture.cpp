@@ -12,6 +12,9 @@
 #include "controller/modes.h"
 #include "controller/navigation.h"
 #include "controller/user_move.h"
+#include "engines/analysis.h"
+#include "engines/blunder.h"
+#include "engines/coach.h"
 #include "engines/engine_output.h"
 #include "engines/engine_protocol.h"
 #include "ics/ics_state.h"
@@ -135,6 +138,9 @@ void ResetProgramState() {
     ics = IcsState{};
     InitEngineStates();
     ResetEngineOutput();
+    ResetAnalysisForTest();
+    ResetAssistForTest();
+    ResetCoachForTest();
     SetEngineTransport(nullptr);
     ResetGameRecord(false);
 }

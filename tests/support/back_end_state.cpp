@@ -7,6 +7,9 @@
 #include "controller/modes.h"
 #include "controller/navigation.h"
 #include "controller/user_move.h"
+#include "engines/analysis.h"
+#include "engines/blunder.h"
+#include "engines/coach.h"
 #include "engines/engine_output.h"
 #include "engines/engine_state.h"
 #include "frontend/services.h"
@@ -26,6 +29,9 @@ void ResetBackEndState() {
     ResetNavigationForTest();
     ResetModesForTest();
     ResetEngineOutput();
+    ResetAnalysisForTest();
+    ResetAssistForTest();
+    ResetCoachForTest();
     ResetScanner();
     currentTags = GameTags{};
     firstEngine = EngineState{};
