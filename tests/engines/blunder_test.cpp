@@ -11,7 +11,9 @@
 #include "controller/modes.h"
 #include "engines/analysis.h"
 #include "engines/engine_output.h"
+#include "engines/engine_protocol.h"
 #include "frontend/command_table.h"
+#include "frontend/debug_log.h"
 #include "records/game_tags.h"
 #include "settings/app_settings.h"
 
@@ -393,6 +395,49 @@ TEST_F(BlunderTest, TheEnginesVerdictOnAShownPositionDoesNotEndTheCheckedGame) {
     EnterAnalysisMode();
     ProcessEngineLine("0-1 {Black mates}", firstEngine);
     EXPECT_EQ(gameMode, ModeEndOfGame);
+}
+
+// The whole walk with a scripted engine: its exact lines for each position, scores from the side
+// to move, status requests answered, the assist timer running.
+TEST_F(AnalysisTest, AScriptedEnginesWalkWritesTheCommentFromItsExactLines) {
+    ScriptedEngine engine = MakeScriptedEngine(
+        "on ping * => pong $1\n"
+        "on . => stat01: 100 1000 5 0 20\n"
+        "send feature ping=1 setboard=1 analyze=1 sigint=0 myname=\"Scripted Engine\" done=1\n"
+        "wait analyze\n"
+        "send 5 30 100 1000 Bb5 a6\n"
+        "wait undo\n"
+        "send 5 150 100 1000 Nc6 Bb5\n"  // Black to move: White's view is -150
+        "wait undo\n"
+        "send 5 80 100 1000 Nf3 Nc6\n"
+        "send     Bc4\n"
+        "wait undo\n"
+        "send 5 -60 100 1000 e5 Nf3\n"
+        "wait undo\n"
+        "send 5 50 100 1000 e4 e5\n");
+    firstEngine.command = engine.command;
+    std::string log = ScratchDirectory() + "/pavlor.debug";
+    appSettings.debugMode = true;
+    OpenDebugLog(log.c_str());
+    struct LogCloser {
+        ~LogCloser() { CloseDebugLog(); }
+    } closer;
+    appSettings.blunderAnalystAbsoluteScore = false;
+    SetUpFourPlies();
+    StartEngine(firstEngine);
+    ASSERT_TRUE(engine.WaitForReceived(frontEnd, "accepted done"));
+    SendToEngine("force\n", firstEngine);
+    for (int ply = 0; ply < 4; ++ply) SendMoveToEngine(ply, firstEngine);
+    AnalyzeBlunderCommand();
+    ASSERT_EQ(gameMode, ModeAnalysis);
+    ASSERT_TRUE(frontEnd.RunWithTimers([] { return !assistState.blunderActive; }, 30000))
+        << "walk stopped at ply " << gameRecord.currentPly << "\n"
+        << ReadFile(log);
+    EXPECT_EQ(gameRecord.currentPly, 0) << ReadFile(log);
+    EXPECT_EQ(gameRecord.comments[3], "[score=-150](Nf3 Nc6 Bc4 score=80)\n");
+    for (int position : {1, 2, 4}) EXPECT_EQ(gameRecord.comments[position], "") << position;
+    EXPECT_EQ(frontEnd.walkRunning, (std::vector<bool>{true, false}));
+    EXPECT_NE(engine.Received().find("\n.\n"), std::string::npos) << engine.Received();
 }
 
 struct CommentCase {
