@@ -175,6 +175,22 @@ TEST(HeadlessAnalysisDisplay, PrintsEachNewTextOnceOnOneLine) {
     std::fclose(err);
 }
 
+// GNU Chess holds its output back on a pipe: the walk may get no answers, but the session goes on.
+TEST(AnalysisSession, AnEngineThatGoesQuietDoesNotHoldTheSessionForever) {
+    if (!std::filesystem::exists("/usr/games/gnuchess"))
+        GTEST_SKIP() << "gnuchess is not installed (scripts/bootstrap)";
+    std::string dir = SessionDirectory("blunder-quiet");
+    CliRun run = RunCli({"-fcp", "/usr/games/gnuchess -x", "-lgf", "game.pgn"},
+                        ":Analyze Blunder\n:Save Game out.pgn\n", dir, 90);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    std::string saved = Contents(dir + "/out.pgn");
+    EXPECT_TRUE(Contains(saved, "1. e4 e5 2. Qh5 Nc6 3. Qxe5+")) << saved;
+    EXPECT_TRUE(Contains(saved, "[White \"Careless\"]")) << saved;
+    bool walked = Contains(saved, "[score=");
+    EXPECT_TRUE(walked || Contains(run.errors, "Blunder analysis: no analysis from "))
+        << run.errors;
+}
+
 TEST(AnalysisSession, RefusedBlunderOptionsStartNothing) {
     std::string dir = SessionDirectory("refused");
     CliRun run = RunCli({"-ncp", "-lgf", "game.pgn", "-blunderAnalystSecond", "0"},
