@@ -26,15 +26,21 @@ inline PieceCode OwnKing(bool white) {
     return white ? WhiteKing : BlackKing;
 }
 
-inline bool FindFirstKing(const BoardSquares& b, PieceCode king, int& kr, int& kf) {
-    for (int f = 0; f < 8; ++f)
-        for (int r = 0; r < 8; ++r)
-            if (b[r][f] == king) {
-                kr = r;
-                kf = f;
-                return true;
-            }
+// The first of the squares scanning file by file, each file from rank 1 up.
+inline bool FirstByFile(uint64_t squares, int& r, int& f) {
+    constexpr uint64_t kFileA = 0x0101010101010101ULL;
+    for (f = 0; f < 8; ++f) {
+        const uint64_t file = squares & (kFileA << f);
+        if (file) {
+            r = __builtin_ctzll(file) >> 3;
+            return true;
+        }
+    }
     return false;
+}
+
+inline bool FindFirstKing(const BoardSquares& b, PieceCode king, int& kr, int& kf) {
+    return FirstByFile(SquaresHolding(b, king), kr, kf);
 }
 
 inline int AttacksOnFirstKing(const BoardSquares& b, bool white) {
@@ -197,6 +203,112 @@ int GenerateLegal(BoardSquares& b, RuleFlags flags, int epFile, Sink& sink) {
     if (checks && ks.checkers) return 1;
     GenerateCastling(b, flags, ks, sink);
     return 0;
+}
+
+// Whether any piece of the side attacks the occupied square [r][f]; CountAttackers() != 0.
+inline bool Attacked(const BoardSquares& b, int r, int f, bool byWhite) {
+    const int base = byWhite ? WhitePawn : BlackPawn;
+    const auto piece = [base](int type) { return static_cast<PieceCode>(base + type); };
+    const int pawnRank = byWhite ? r - 1 : r + 1;
+    if (static_cast<unsigned>(pawnRank) < 8) {
+        if (f > 0 && b[pawnRank][f - 1] == piece(WhitePawn)) return true;
+        if (f < 7 && b[pawnRank][f + 1] == piece(WhitePawn)) return true;
+    }
+    if (CountStepAttackers(b, r, f, kKnightSteps, piece(WhiteKnight))) return true;
+    if (CountStepAttackers(b, r, f, kKingSteps, piece(WhiteKing))) return true;
+    if (CountRayAttackers(b, r, f, kLines, piece(WhiteRook), piece(WhiteQueen))) return true;
+    return CountRayAttackers(b, r, f, kDiagonals, piece(WhiteBishop), piece(WhiteQueen)) != 0;
+}
+
+// AttacksAfterMove() != 0.
+inline bool AttackedAfterMove(BoardSquares& b, const KingSafety& ks, int fr, int ff, int tr, int tf,
+                              bool epCapture) {
+    const PieceCode king = OwnKing(ks.white);
+    PieceCode taken = EmptySquare;
+    if (epCapture) {
+        taken = b[fr][tf];
+        b[fr][tf] = EmptySquare;
+    }
+    const PieceCode moving = b[fr][ff];
+    const PieceCode target = b[tr][tf];
+    b[tr][tf] = moving;
+    b[fr][ff] = EmptySquare;
+    bool attacked;
+    if (ks.kingCount == 1 && target != king && taken != king)
+        attacked = moving == king ? Attacked(b, tr, tf, !ks.white)
+                                  : Attacked(b, ks.kingRank, ks.kingFile, !ks.white);
+    else
+        attacked = AttacksOnFirstKing(b, ks.white) != 0;
+    b[fr][ff] = moving;
+    b[tr][tf] = target;
+    if (epCapture) b[fr][tf] = taken;
+    return attacked;
+}
+
+// The own kings only: enough for the general test of a move, without the cost of pins and checks.
+inline KingSafety FindKings(const BoardSquares& b, bool white) {
+    KingSafety ks;
+    ks.white = white;
+    const uint64_t kings = SquaresHolding(b, OwnKing(white));
+    ks.kingCount = __builtin_popcountll(kings);
+    FirstByFile(kings, ks.kingRank, ks.kingFile);
+    return ks;
+}
+
+// The same moves as GenerateLegal for a receiver that asks about a few pieces only: it also has
+// From(board, white), the squares whose pieces it asks about, and Done(), which ends the walk
+// early, and Target(rank, file), true when every move it wants ends on that square. The king is
+// looked at only once a wanted move needs it, and each wanted move is tested by playing it
+// tentatively, which is cheaper than finding pins for so few.
+template <class Sink>
+void GenerateLegalFrom(BoardSquares& b, RuleFlags flags, int epFile, Sink& sink) {
+    const bool white = flags & FlagWhiteToMove;
+    const bool checks = !(flags & FlagIgnoreCheck);
+    KingSafety ks;
+    ks.white = white;
+    bool kingsKnown = false;
+    const auto knowKings = [&] {
+        if (!kingsKnown) ks = FindKings(b, white);
+        kingsKnown = true;
+    };
+    const uint64_t from = sink.From(b, white);
+    const auto take = [&](MoveKind kind, int fr, int ff, int tr, int tf) {
+        if (!sink.Wants(fr, ff, tr, tf)) return;
+        if (checks) {
+            knowKings();
+            const bool ep = kind == WhiteEnPassant || kind == BlackEnPassant;
+            if (ks.kingCount && AttackedAfterMove(b, ks, fr, ff, tr, tf, ep)) return;
+        }
+        if ((flags & FlagAtomic) && AtomicForbids(b, white, kind, fr, ff, tr, tf)) return;
+        sink.Take(b, flags, kind, fr, ff, tr, tf);
+    };
+    int targetRank, targetFile;
+    const bool targeted = sink.Target(targetRank, targetFile);
+    const int base = white ? WhitePawn : BlackPawn;
+    for (uint64_t squares = from; squares; squares &= squares - 1) {
+        const int square = __builtin_ctzll(squares);
+        const int r = square >> 3, f = square & 7;
+        const int type = b[r][f] - base;
+        if (static_cast<unsigned>(type) > WhiteKing) continue;
+        if (sink.Done()) break;
+        if (targeted)
+            EmitPieceMovesTo(b, flags, epFile, r, f, type, white, targetRank, targetFile, take);
+        else
+            EmitPieceMoves(b, flags, epFile, r, f, type, white, take);
+    }
+    const bool hSide = flags & (white ? FlagWhiteCastleH : FlagBlackCastleH);
+    const bool aSide = flags & (white ? FlagWhiteCastleA : FlagBlackCastleA);
+    if (!(hSide || aSide) || sink.Done()) return;
+    const int R = white ? 0 : 7;
+    const PieceCode king = OwnKing(white);
+    if (!(b[R][4] == king && (from & SquareBit(R, 4))) &&
+        !(b[R][3] == king && (from & SquareBit(R, 3))))
+        return;
+    if (checks) {
+        knowKings();
+        if (ks.kingCount && CountAttackers(b, ks.kingRank, ks.kingFile, !white)) return;
+    }
+    GenerateCastling(b, flags, ks, sink);
 }
 
 }  // namespace pavlor::movegen

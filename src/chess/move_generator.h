@@ -4,6 +4,10 @@
 
 #include "chess/types.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pavlor::movegen {
 
 inline bool OnBoard(int rank, int file) {
@@ -76,6 +80,118 @@ void EmitRays(const BoardSquares& b, int r, int f, bool white, const Step (&rays
     }
 }
 
+template <class Emit>
+void EmitPieceMoves(const BoardSquares& b, RuleFlags flags, int epFile, int r, int f, int type,
+                    bool white, Emit& emit) {
+    switch (type) {
+        case WhitePawn:
+            EmitPawnMoves(b, flags, epFile, r, f, white, emit);
+            break;
+        case WhiteKnight:
+            EmitSteps(b, r, f, white, kKnightSteps, emit);
+            break;
+        case WhiteBishop:
+            EmitRays(b, r, f, white, kDiagonals, emit);
+            break;
+        case WhiteRook:
+            EmitRays(b, r, f, white, kLines, emit);
+            break;
+        case WhiteQueen:
+            EmitRays(b, r, f, white, kKingSteps, emit);
+            break;
+        default:
+            EmitSteps(b, r, f, white, kKingSteps, emit);
+            break;
+    }
+}
+
+// The moves of one piece that end on [tr][tf], the same and in the same order as
+// EmitPieceMoves gives them: a piece other than a pawn has at most one.
+template <class Emit>
+void EmitPieceMovesTo(const BoardSquares& b, RuleFlags flags, int epFile, int r, int f, int type,
+                      bool white, int tr, int tf, Emit& emit) {
+    if (type == WhitePawn) {
+        EmitPawnMoves(b, flags, epFile, r, f, white, emit);
+        return;
+    }
+    if (!OnBoard(tr, tf) || IsOwn(b[tr][tf], white)) return;
+    const int dr = tr - r, df = tf - f;
+    const int adr = dr < 0 ? -dr : dr, adf = df < 0 ? -df : df;
+    if (type == WhiteKnight) {
+        if (adr * adf == 2) emit(PlainMove, r, f, tr, tf);
+        return;
+    }
+    if (type == WhiteKing) {
+        if ((adr | adf) == 1) emit(PlainMove, r, f, tr, tf);
+        return;
+    }
+    const bool line = (adr == 0) != (adf == 0);
+    const bool diagonal = adr == adf && adr != 0;
+    if (!(type == WhiteQueen ? line || diagonal : type == WhiteRook ? line : diagonal)) return;
+    const int sr = (dr > 0) - (dr < 0), sf = (df > 0) - (df < 0);
+    for (int pr = r + sr, pf = f + sf; pr != tr || pf != tf; pr += sr, pf += sf)
+        if (b[pr][pf] != EmptySquare) return;
+    emit(PlainMove, r, f, tr, tf);
+}
+
+// Bit rank * 8 + file set for every square holding a piece code from `low` to `high`.
+inline uint64_t SquaresInRange(const BoardSquares& b, int low, int high) {
+    static_assert(sizeof(BoardSquares) == 64 * sizeof(PieceCode), "squares are contiguous");
+#if defined(__SSE2__)
+    // Sixteen squares at a time, narrowed to bytes; a code outside the byte range saturates to
+    // one that matches no piece.
+    const auto* words = reinterpret_cast<const __m128i*>(b.data());
+    const __m128i below = _mm_set1_epi8(static_cast<char>(low - 1));
+    const __m128i above = _mm_set1_epi8(static_cast<char>(high + 1));
+    uint64_t squares = 0;
+    for (int chunk = 0; chunk < 4; ++chunk) {
+        const __m128i* w = words + chunk * 4;
+        const __m128i bytes =
+            _mm_packs_epi16(_mm_packs_epi32(_mm_loadu_si128(w), _mm_loadu_si128(w + 1)),
+                            _mm_packs_epi32(_mm_loadu_si128(w + 2), _mm_loadu_si128(w + 3)));
+        const __m128i inside =
+            _mm_and_si128(_mm_cmpgt_epi8(bytes, below), _mm_cmplt_epi8(bytes, above));
+        squares |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(inside)))
+                   << (chunk * 16);
+    }
+    return squares;
+#else
+    uint64_t squares = 0;
+    for (int i = 0; i < 64; ++i) {
+        const int code = b[i >> 3][i & 7];
+        squares |= uint64_t{code >= low && code <= high} << i;
+    }
+    return squares;
+#endif
+}
+
+inline uint64_t SquaresHolding(const BoardSquares& b, PieceCode piece) {
+    return SquaresInRange(b, piece, piece);
+}
+
+inline uint64_t SquaresOfSide(const BoardSquares& b, bool white) {
+    const int base = white ? WhitePawn : BlackPawn;
+    return SquaresInRange(b, base, base + WhiteKing);
+}
+
+// The pseudo-legal moves of the side to move from the given squares (bit rank * 8 + file),
+// squares in rank-then-file order; `stop()` is asked before each piece. Squares without a piece
+// of the side to move have no moves.
+template <class Stop, class Emit>
+void ForEachPseudoMoveIn(const BoardSquares& b, RuleFlags flags, int epFile, uint64_t squares,
+                         Stop&& stop, Emit&& emit) {
+    const bool white = flags & FlagWhiteToMove;
+    const int base = white ? WhitePawn : BlackPawn;
+    for (; squares; squares &= squares - 1) {
+        const int square = __builtin_ctzll(squares);
+        const int r = square >> 3, f = square & 7;
+        const int type = b[r][f] - base;
+        if (static_cast<unsigned>(type) > WhiteKing) continue;
+        if (stop()) return;
+        EmitPieceMoves(b, flags, epFile, r, f, type, white, emit);
+    }
+}
+
 // Calls emit(kind, fromRank, fromFile, toRank, toFile) for every pseudo-legal move of the side
 // to move, castling excluded, squares in rank-then-file order.
 template <class Emit>
@@ -86,26 +202,7 @@ void ForEachPseudoMove(const BoardSquares& b, RuleFlags flags, int epFile, Emit&
         for (int f = 0; f < 8; ++f) {
             const int type = b[r][f] - base;
             if (static_cast<unsigned>(type) > WhiteKing) continue;
-            switch (type) {
-                case WhitePawn:
-                    EmitPawnMoves(b, flags, epFile, r, f, white, emit);
-                    break;
-                case WhiteKnight:
-                    EmitSteps(b, r, f, white, kKnightSteps, emit);
-                    break;
-                case WhiteBishop:
-                    EmitRays(b, r, f, white, kDiagonals, emit);
-                    break;
-                case WhiteRook:
-                    EmitRays(b, r, f, white, kLines, emit);
-                    break;
-                case WhiteQueen:
-                    EmitRays(b, r, f, white, kKingSteps, emit);
-                    break;
-                default:
-                    EmitSteps(b, r, f, white, kKingSteps, emit);
-                    break;
-            }
+            EmitPieceMoves(b, flags, epFile, r, f, type, white, emit);
         }
     }
 }

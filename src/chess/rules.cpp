@@ -40,16 +40,25 @@ struct VisitorSink {
 struct ClassifySink {
     int fr, ff, tr, tf;
     MoveKind result = IllegalMove;
+    uint64_t From(const BoardSquares&, bool) const { return movegen::SquareBit(fr, ff); }
+    bool Target(int& r, int& f) const { return r = tr, f = tf, true; }
+    bool Done() const { return false; }
     bool Wants(int r1, int f1, int r2, int f2) const {
         return r1 == fr && f1 == ff && r2 == tr && f2 == tf;
     }
     void Take(BoardSquares&, RuleFlags, MoveKind kind, int, int, int, int) { result = kind; }
 };
 
-struct CountSink {
-    int count = 0;
-    bool Wants(int, int, int, int) const { return true; }
-    void Take(BoardSquares&, RuleFlags, MoveKind, int, int, int, int) { ++count; }
+// Stops at the first legal move.
+struct AnyMoveSink {
+    bool found = false;
+    static uint64_t From(const BoardSquares& b, bool white) {
+        return movegen::SquaresOfSide(b, white);
+    }
+    static bool Target(int&, int&) { return false; }
+    bool Done() const { return found; }
+    bool Wants(int, int, int, int) const { return !found; }
+    void Take(BoardSquares&, RuleFlags, MoveKind, int, int, int, int) { found = true; }
 };
 
 struct ResolveSink {
@@ -57,6 +66,20 @@ struct ResolveSink {
     const BoardSquares& board;
     int lastFromRank = -1, lastFromFile = -1, lastToRank = -1, lastToFile = -1;
     static bool Fits(int wanted, int actual) { return wanted == -1 || wanted == actual; }
+    uint64_t From(const BoardSquares& b, bool white) const {
+        uint64_t squares = query.piece == EmptySquare ? movegen::SquaresOfSide(b, white)
+                                                      : movegen::SquaresHolding(b, query.piece);
+        if (query.fromRank != -1)
+            squares &= OnBoard(query.fromRank, 0) ? 0xFFULL << (query.fromRank * 8) : 0;
+        if (query.fromFile != -1)
+            squares &= OnBoard(0, query.fromFile) ? 0x0101010101010101ULL << query.fromFile : 0;
+        return squares;
+    }
+    bool Target(int& r, int& f) const {
+        r = query.toRank, f = query.toFile;
+        return r != -1 && f != -1;
+    }
+    bool Done() const { return false; }
     bool Wants(int fr, int ff, int tr, int tf) const {
         return (query.piece == EmptySquare || query.piece == board[fr][ff]) &&
                Fits(query.fromRank, fr) && Fits(query.fromFile, ff) && Fits(query.toRank, tr) &&
@@ -84,6 +107,9 @@ struct SanSink {
     MoveKind kind = IllegalMove;
     int sameRank = 0, sameFile = 0, other = 0;
     const BoardSquares& board;
+    uint64_t From(const BoardSquares& b, bool) const { return movegen::SquaresHolding(b, piece); }
+    bool Target(int& r, int& f) const { return r = tr, f = tf, true; }
+    bool Done() const { return false; }
     bool Wants(int r1, int f1, int r2, int f2) const {
         return r2 == tr && f2 == tf && board[r1][f1] == piece;
     }
@@ -162,11 +188,11 @@ bool IsCastlingShape(PieceCode piece, int fr, int ff, int tr, int tf) {
 MoveKind PieceSan(BoardSquares& b, RuleFlags flags, int epFile, int fr, int ff, int tr, int tf,
                   char letter, TextOut& text) {
     SanSink sink{b[fr][ff], fr, ff, tr, tf, false, IllegalMove, 0, 0, 0, b};
-    movegen::GenerateLegal(b, flags, epFile, sink);
+    movegen::GenerateLegalFrom(b, flags, epFile, sink);
     MoveKind kind = sink.kind;
     if (!sink.found) {
         if (!(flags & FlagIgnoreCheck))
-            movegen::GenerateLegal(b, flags | FlagIgnoreCheck, epFile, sink);
+            movegen::GenerateLegalFrom(b, flags | FlagIgnoreCheck, epFile, sink);
         if (!sink.found) return FallbackSan(b, fr, ff, tr, tf, letter, text);
         kind = IllegalMove;
     }
@@ -257,7 +283,7 @@ MoveKind ClassifyMove(BoardSquares& board, RuleFlags flags, int epFile, int from
                       int toRank, int toFile, char promotionLetter) {
     if (!MoveOnBoard(fromRank, fromFile, toRank, toFile)) return IllegalMove;
     ClassifySink sink{fromRank, fromFile, toRank, toFile};
-    movegen::GenerateLegal(board, flags, epFile, sink);
+    movegen::GenerateLegalFrom(board, flags, epFile, sink);
     const char letter = NoPromotion(promotionLetter);
     if (!letter) return sink.result;
     if (IsGenericPromotion(sink.result)) return PromotionKind(flags & FlagWhiteToMove, letter);
@@ -265,9 +291,11 @@ MoveKind ClassifyMove(BoardSquares& board, RuleFlags flags, int epFile, int from
 }
 
 MateState GetMateState(BoardSquares& board, RuleFlags flags, int epFile) {
-    CountSink sink;
-    const int inCheck = movegen::GenerateLegal(board, flags, epFile, sink);
-    if (sink.count == 0) return inCheck ? Checkmate : Stalemate;
+    const bool inCheck = !(flags & FlagIgnoreCheck) &&
+                         movegen::AttacksOnFirstKing(board, flags & FlagWhiteToMove) > 0;
+    AnyMoveSink sink;
+    movegen::GenerateLegalFrom(board, flags, epFile, sink);
+    if (!sink.found) return inCheck ? Checkmate : Stalemate;
     return inCheck ? InCheck : NotInCheck;
 }
 
@@ -278,11 +306,11 @@ void ResolveMove(BoardSquares& board, RuleFlags flags, int epFile, MoveQuery& qu
     query.foundFromRank = query.foundFromFile = query.foundToRank = query.foundToFile = 0;
     query.foundPromotionLetter = 0;
     ResolveSink sink{query, board};
-    movegen::GenerateLegal(board, flags, epFile, sink);
+    movegen::GenerateLegalFrom(board, flags, epFile, sink);
     bool onlyIgnoringCheck = false;
     if (query.count == 0) {
         if (flags & FlagIgnoreCheck) return;
-        movegen::GenerateLegal(board, flags | FlagIgnoreCheck, epFile, sink);
+        movegen::GenerateLegalFrom(board, flags | FlagIgnoreCheck, epFile, sink);
         if (query.count == 0) return;
         onlyIgnoringCheck = true;
     }

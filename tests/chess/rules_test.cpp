@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
+#include "chess/legal_moves.h"
 #include "chess/perft.h"
+#include "chess/text_helpers.h"
 
 namespace pavlor {
 namespace {
@@ -482,6 +485,408 @@ TEST(Apply, OffBoardArgumentsChangeNothing) {
     ApplyMoveToBoard(DropRank, 40, 3, 4, 0, p.board, VariantNormal);
     EXPECT_EQ(p.board, before);
 }
+
+// The rule functions as plain walks over every legal move of the position: the quick forms in
+// the program must give exactly the same answers.
+namespace reference {
+
+using movegen::OnBoard;
+
+MoveKind ClassifyMove(BoardSquares& board, RuleFlags flags, int epFile, int fromRank, int fromFile,
+                      int toRank, int toFile, char promotionLetter);
+
+bool IsGenericPromotion(MoveKind kind) {
+    return kind == WhitePromotesQueen || kind == BlackPromotesQueen;
+}
+
+bool IsValidPiece(int piece) {
+    return piece >= WhitePawn && piece < EmptySquare;
+}
+
+bool IsPawn(PieceCode p) {
+    return p == WhitePawn || p == BlackPawn;
+}
+
+char NoPromotion(char letter) {
+    return letter == 'x' ? 0 : letter;
+}
+
+struct ClassifySink {
+    int fr, ff, tr, tf;
+    MoveKind result = IllegalMove;
+    bool Wants(int r1, int f1, int r2, int f2) const {
+        return r1 == fr && f1 == ff && r2 == tr && f2 == tf;
+    }
+    void Take(BoardSquares&, RuleFlags, MoveKind kind, int, int, int, int) { result = kind; }
+};
+
+struct CountSink {
+    int count = 0;
+    bool Wants(int, int, int, int) const { return true; }
+    void Take(BoardSquares&, RuleFlags, MoveKind, int, int, int, int) { ++count; }
+};
+
+struct ResolveSink {
+    MoveQuery& query;
+    const BoardSquares& board;
+    int lastFromRank = -1, lastFromFile = -1, lastToRank = -1, lastToFile = -1;
+    static bool Fits(int wanted, int actual) { return wanted == -1 || wanted == actual; }
+    bool Wants(int fr, int ff, int tr, int tf) const {
+        return (query.piece == EmptySquare || query.piece == board[fr][ff]) &&
+               Fits(query.fromRank, fr) && Fits(query.fromFile, ff) && Fits(query.toRank, tr) &&
+               Fits(query.toFile, tf);
+    }
+    void Take(BoardSquares& b, RuleFlags, MoveKind kind, int fr, int ff, int tr, int tf) {
+        // A pawn try and the en-passant capture onto the same square are one move: the later
+        // kind is kept, and it must not make the text ambiguous.
+        const bool repeat =
+            fr == lastFromRank && ff == lastFromFile && tr == lastToRank && tf == lastToFile;
+        if (!repeat) ++query.count;
+        lastFromRank = fr, lastFromFile = ff, lastToRank = tr, lastToFile = tf;
+        query.kind = kind;
+        query.foundPiece = b[fr][ff];
+        query.foundFromRank = fr, query.foundFromFile = ff;
+        query.foundToRank = tr, query.foundToFile = tf;
+    }
+};
+
+// Moves of the same piece type and colour onto one square, for disambiguation.
+struct SanSink {
+    PieceCode piece;
+    int fr, ff, tr, tf;
+    bool found = false;
+    MoveKind kind = IllegalMove;
+    int sameRank = 0, sameFile = 0, other = 0;
+    const BoardSquares& board;
+    bool Wants(int r1, int f1, int r2, int f2) const {
+        return r2 == tr && f2 == tf && board[r1][f1] == piece;
+    }
+    void Take(BoardSquares&, RuleFlags, MoveKind k, int r1, int f1, int, int) {
+        if (r1 == fr && f1 == ff) {
+            found = true;
+            kind = k;
+        } else if (r1 == fr) {
+            ++sameRank;
+        } else if (f1 == ff) {
+            ++sameFile;
+        } else {
+            ++other;
+        }
+    }
+};
+
+struct TextOut {
+    char* out;
+    int length = 0;
+    static constexpr int kRoom = 15;
+    void Put(char c) {
+        if (length < kRoom) out[length++] = c;
+        out[length] = 0;
+    }
+    void PutSquare(int rank, int file) {
+        Put(static_cast<char>('a' + file));
+        Put(static_cast<char>('1' + rank));
+    }
+    void PutPromotion(char letter) {
+        if (!letter) return;
+        Put('=');
+        Put(UpperCaseChar(letter));
+    }
+};
+
+char SanLetter(PieceCode p) {
+    return UpperCaseChar(PieceLetter(p));
+}
+
+MoveKind FallbackSan(const BoardSquares& b, int fr, int ff, int tr, int tf, char letter,
+                     TextOut& text) {
+    const PieceCode piece = b[fr][ff];
+    if (piece != EmptySquare && !IsPawn(piece)) text.Put(SanLetter(piece));
+    text.PutSquare(fr, ff);
+    if (b[tr][tf] != EmptySquare) text.Put('x');
+    text.PutSquare(tr, tf);
+    text.PutPromotion(letter);
+    return IllegalMove;
+}
+
+MoveKind PawnSan(BoardSquares& b, RuleFlags flags, int epFile, int fr, int ff, int tr, int tf,
+                 char letter, TextOut& text) {
+    MoveKind kind = reference::ClassifyMove(b, flags, epFile, fr, ff, tr, tf, letter);
+    if (kind == IllegalMove) {
+        if ((flags & FlagIgnoreCheck) ||
+            reference::ClassifyMove(b, flags | FlagIgnoreCheck, epFile, fr, ff, tr, tf, letter) ==
+                IllegalMove)
+            return FallbackSan(b, fr, ff, tr, tf, letter, text);
+    }
+    text.Put(static_cast<char>('a' + ff));
+    if (tf != ff) {
+        text.Put('x');
+        text.Put(static_cast<char>('a' + tf));
+    }
+    text.Put(static_cast<char>('1' + tr));
+    text.PutPromotion(letter);
+    return kind;
+}
+
+bool IsCastlingShape(PieceCode piece, int fr, int ff, int tr, int tf) {
+    const int home = piece == WhiteKing ? 0 : piece == BlackKing ? 7 : -1;
+    if (home < 0 || fr != home || tr != home) return false;
+    return (ff == 4 && (tf == 6 || tf == 2)) || (ff == 3 && (tf == 1 || tf == 5));
+}
+
+MoveKind PieceSan(BoardSquares& b, RuleFlags flags, int epFile, int fr, int ff, int tr, int tf,
+                  char letter, TextOut& text) {
+    SanSink sink{b[fr][ff], fr, ff, tr, tf, false, IllegalMove, 0, 0, 0, b};
+    movegen::GenerateLegal(b, flags, epFile, sink);
+    MoveKind kind = sink.kind;
+    if (!sink.found) {
+        if (!(flags & FlagIgnoreCheck))
+            movegen::GenerateLegal(b, flags | FlagIgnoreCheck, epFile, sink);
+        if (!sink.found) return FallbackSan(b, fr, ff, tr, tf, letter, text);
+        kind = IllegalMove;
+    }
+    text.Put(SanLetter(sink.piece));
+    if (sink.sameRank || (sink.other && !sink.sameFile)) text.Put(static_cast<char>('a' + ff));
+    if (sink.sameFile) text.Put(static_cast<char>('1' + fr));
+    if (b[tr][tf] != EmptySquare) text.Put('x');
+    text.PutSquare(tr, tf);
+    return kind;
+}
+
+bool MoveOnBoard(int fr, int ff, int tr, int tf) {
+    return OnBoard(fr, ff) && OnBoard(tr, tf);
+}
+
+MoveKind ClassifyMove(BoardSquares& board, RuleFlags flags, int epFile, int fromRank, int fromFile,
+                      int toRank, int toFile, char promotionLetter) {
+    if (!MoveOnBoard(fromRank, fromFile, toRank, toFile)) return IllegalMove;
+    ClassifySink sink{fromRank, fromFile, toRank, toFile};
+    movegen::GenerateLegal(board, flags, epFile, sink);
+    const char letter = NoPromotion(promotionLetter);
+    if (!letter) return sink.result;
+    if (IsGenericPromotion(sink.result)) return PromotionKind(flags & FlagWhiteToMove, letter);
+    return IllegalMove;
+}
+
+MateState GetMateState(BoardSquares& board, RuleFlags flags, int epFile) {
+    CountSink sink;
+    const int inCheck = movegen::GenerateLegal(board, flags, epFile, sink);
+    if (sink.count == 0) return inCheck ? Checkmate : Stalemate;
+    return inCheck ? InCheck : NotInCheck;
+}
+
+void ResolveMove(BoardSquares& board, RuleFlags flags, int epFile, MoveQuery& query) {
+    query.count = 0;
+    query.kind = ImpossibleMove;
+    query.foundPiece = EmptySquare;
+    query.foundFromRank = query.foundFromFile = query.foundToRank = query.foundToFile = 0;
+    query.foundPromotionLetter = 0;
+    ResolveSink sink{query, board};
+    movegen::GenerateLegal(board, flags, epFile, sink);
+    bool onlyIgnoringCheck = false;
+    if (query.count == 0) {
+        if (flags & FlagIgnoreCheck) return;
+        movegen::GenerateLegal(board, flags | FlagIgnoreCheck, epFile, sink);
+        if (query.count == 0) return;
+        onlyIgnoringCheck = true;
+    }
+    const char letter = NoPromotion(query.promotionLetter);
+    if (letter) {
+        query.kind = IsGenericPromotion(query.kind) ? PromotionKind(flags & FlagWhiteToMove, letter)
+                                                    : IllegalMove;
+    }
+    const PieceCode promoted = PromotionPiece(query.kind);
+    query.foundPromotionLetter = promoted == EmptySquare ? 0 : LowerCaseChar(PieceLetter(promoted));
+    if (query.count > 1) query.kind = AmbiguousMove;
+    if (onlyIgnoringCheck) query.kind = IllegalMove;
+}
+
+MoveKind MoveToSan(BoardSquares& board, RuleFlags flags, int epFile, int fromRank, int fromFile,
+                   int toRank, int toFile, char promotionLetter, char out[16]) {
+    TextOut text{out};
+    out[0] = 0;
+    if (fromRank == DropRank) {
+        if (IsValidPiece(fromFile)) text.Put(SanLetter(static_cast<PieceCode>(fromFile)));
+        text.Put('@');
+        if (OnBoard(toRank, toFile)) text.PutSquare(toRank, toFile);
+        return (flags & FlagWhiteToMove) ? WhitePieceDrop : BlackPieceDrop;
+    }
+    if (!MoveOnBoard(fromRank, fromFile, toRank, toFile)) return IllegalMove;
+    const char letter = NoPromotion(promotionLetter);
+    const PieceCode piece = board[fromRank][fromFile];
+    if (IsPawn(piece))
+        return PawnSan(board, flags, epFile, fromRank, fromFile, toRank, toFile, letter, text);
+    if (IsCastlingShape(piece, fromRank, fromFile, toRank, toFile)) {
+        const char* castle = (toFile == 6 || toFile == 1) ? "O-O" : "O-O-O";
+        for (const char* c = castle; *c; ++c) text.Put(*c);
+        return reference::ClassifyMove(board, flags, epFile, fromRank, fromFile, toRank, toFile,
+                                       letter);
+    }
+    if (piece == EmptySquare)
+        return FallbackSan(board, fromRank, fromFile, toRank, toFile, letter, text);
+    return PieceSan(board, flags, epFile, fromRank, fromFile, toRank, toFile, letter, text);
+}
+
+}  // namespace reference
+
+struct PlayoutCase {
+    const char* name;
+    ChessVariant variant;
+    const char* fen;  // empty: the two-kings start
+    bool drops;
+};
+
+void PrintTo(const PlayoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string MoveName(int fr, int ff, int tr, int tf, char letter) {
+    std::string text{char('a' + ff), char('1' + fr), char('a' + tf), char('1' + tr)};
+    if (letter) text += letter;
+    return text;
+}
+
+std::string QueryText(const MoveQuery& q) {
+    return std::to_string(q.kind) + " " + std::to_string(q.count) + " " +
+           std::to_string(q.foundPiece) + " " + std::to_string(q.foundFromRank) +
+           std::to_string(q.foundFromFile) + std::to_string(q.foundToRank) +
+           std::to_string(q.foundToFile) + " " + std::string(1, q.foundPromotionLetter + '0');
+}
+
+struct Candidate {
+    int fr, ff, tr, tf;
+};
+
+void CollectCandidate(BoardSquares&, RuleFlags, MoveKind, int fr, int ff, int tr, int tf, void* c) {
+    static_cast<std::vector<Candidate>*>(c)->push_back({fr, ff, tr, tf});
+}
+
+class QuickRulesAgree : public ::testing::TestWithParam<PlayoutCase> {
+  protected:
+    // Every question the loader, the scanner and the game record ask about a position, asked
+    // of both forms; the board must come back unchanged from each.
+    void Compare(BoardSquares& board, RuleFlags flags, int epFile, std::mt19937& random) {
+        const BoardSquares before = board;
+        const std::string where = "position " + std::to_string(positions) + " flags " +
+                                  std::to_string(flags) + " ep " + std::to_string(epFile);
+        BoardSquares copy = board;
+        ASSERT_EQ(GetMateState(board, flags, epFile), reference::GetMateState(copy, flags, epFile))
+            << where;
+        std::vector<Candidate> moves;
+        ListPseudoMoves(board, flags, epFile, CollectCandidate, &moves);
+        for (int r : {0, 7})
+            for (int from : {3, 4})
+                for (int to : {1, 2, 5, 6}) moves.push_back({r, from, r, to});
+        for (int i = 0; i < 3; ++i) {
+            const unsigned square = random(), target = random();
+            moves.push_back(
+                {int(square % 8), int(square / 8 % 8), int(target % 8), int(target / 8 % 8)});
+        }
+        for (const Candidate& m : moves) {
+            const PieceCode piece = board[m.fr][m.ff];
+            const bool lastRank = m.tr == 0 || m.tr == 7;
+            for (char letter : {'\0', 'q', 'n'}) {
+                if (letter && !lastRank) break;
+                const std::string move = where + " " + MoveName(m.fr, m.ff, m.tr, m.tf, letter);
+                EXPECT_EQ(
+                    ClassifyMove(board, flags, epFile, m.fr, m.ff, m.tr, m.tf, letter),
+                    reference::ClassifyMove(copy, flags, epFile, m.fr, m.ff, m.tr, m.tf, letter))
+                    << move;
+                char quick[16], plain[16];
+                EXPECT_EQ(MoveToSan(board, flags, epFile, m.fr, m.ff, m.tr, m.tf, letter, quick),
+                          reference::MoveToSan(copy, flags, epFile, m.fr, m.ff, m.tr, m.tf, letter,
+                                               plain))
+                    << move;
+                EXPECT_STREQ(quick, plain) << move;
+                const PieceCode pawn = (flags & FlagWhiteToMove) ? WhitePawn : BlackPawn;
+                const MoveQuery shapes[] = {
+                    {piece, -1, -1, m.tr, m.tf, letter},
+                    {piece, -1, m.ff, m.tr, m.tf, letter},
+                    {piece, m.fr, -1, m.tr, m.tf, letter},
+                    {EmptySquare, -1, -1, m.tr, m.tf, letter},
+                    {pawn, -1, m.ff, -1, m.tf, letter},
+                };
+                for (const MoveQuery& shape : shapes) {
+                    MoveQuery quickQuery = shape, plainQuery = shape;
+                    ResolveMove(board, flags, epFile, quickQuery);
+                    reference::ResolveMove(copy, flags, epFile, plainQuery);
+                    EXPECT_EQ(QueryText(quickQuery), QueryText(plainQuery))
+                        << move << " query " << shape.piece << " " << shape.fromRank << " "
+                        << shape.fromFile << " " << shape.toRank << " " << shape.toFile;
+                }
+            }
+        }
+        EXPECT_EQ(board, before) << where;
+        EXPECT_EQ(copy, before) << where;
+        ++positions;
+    }
+    int positions = 0;
+};
+
+TEST_P(QuickRulesAgree, WithFullGenerationOverRandomGames) {
+    const PlayoutCase& c = GetParam();
+    std::mt19937 random(20261222);
+    BoardSquares start = twoKingsStartPosition;
+    bool whiteStarts = true;
+    if (*c.fen) {
+        ASSERT_TRUE(ReadPerftPosition(c.fen, start, whiteStarts));
+    }
+    const int firstPly = whiteStarts ? 0 : 1;
+    for (int game = 0; game < 2; ++game) {
+        BoardSquares board = start;
+        for (int ply = firstPly; ply < firstPly + 40; ++ply) {
+            const RuleFlags flags = RuleFlagsForVariant(ply, c.variant);
+            const int epFile = random() % 4 == 0 ? int(random() % 10) - 2 : EpAnyFile;
+            Compare(board, flags, epFile, random);
+            if (HasFailure()) return;
+            std::vector<Candidate> legal;
+            ListLegalMoves(board, flags, EpAnyFile, CollectCandidate, &legal);
+            if (c.drops && random() % 6 == 0) {
+                const unsigned square = random() % 64;
+                const int piece =
+                    ((flags & FlagWhiteToMove) ? WhitePawn : BlackPawn) + int(random() % 5);
+                if (board[square / 8][square % 8] == EmptySquare) {
+                    ApplyMoveToBoard(DropRank, piece, square / 8, square % 8, 0, board, c.variant);
+                    continue;
+                }
+            }
+            if (legal.empty()) break;
+            const Candidate m = legal[random() % legal.size()];
+            const char letters[] = "qrbnk";
+            ApplyMoveToBoard(m.fr, m.ff, m.tr, m.tf, letters[random() % 5], board, c.variant);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variants, QuickRulesAgree,
+    ::testing::Values(
+        PlayoutCase{"Normal", VariantNormal, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w"},
+        PlayoutCase{"Kiwipete", VariantNormal,
+                    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w"},
+        PlayoutCase{"PromotionsBlackToMove", VariantNormal,
+                    "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b"},
+        PlayoutCase{"EnPassantAndPins", VariantNormal, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w"},
+        PlayoutCase{"WildCastleKingsOnD", VariantWildCastle,
+                    "rnbkqbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBKQBNR w"},
+        PlayoutCase{"CastlingUnderFire", VariantNormal, "r3k2r/8/8/4q3/4Q3/8/8/R3K2R w"},
+        PlayoutCase{"BareRooksAndKings", VariantNormal, "r3k2r/8/8/8/8/8/8/R3K2R b"},
+        PlayoutCase{"NoCastle", VariantNoCastle, "r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w"},
+        PlayoutCase{"Giveaway", VariantGiveaway, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w"},
+        PlayoutCase{"Suicide", VariantSuicide,
+                    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w"},
+        PlayoutCase{"Kriegspiel", VariantKriegspiel,
+                    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w"},
+        PlayoutCase{"Atomic", VariantAtomic,
+                    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w"},
+        PlayoutCase{"TwoKings", VariantTwoKings, ""},
+        PlayoutCase{"CrazyhouseDrops", VariantCrazyhouse,
+                    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w", true},
+        PlayoutCase{"AtomicDrops", VariantAtomic, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w",
+                    true}),
+    [](const ::testing::TestParamInfo<PlayoutCase>& param) {
+        return std::string(param.param.name);
+    });
 
 }  // namespace
 }  // namespace pavlor
