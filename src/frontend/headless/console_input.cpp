@@ -6,7 +6,6 @@
 #include <string>
 #include <thread>
 
-#include "comms/input_watch.h"
 #include "controller/type_in_move.h"
 #include "frontend/command_table.h"
 #include "frontend/headless/headless_front_end.h"
@@ -17,11 +16,6 @@ namespace pavlor {
 
 namespace {
 constexpr int ExitCommandId = 103;
-
-bool ServerTakesKeyboard() {
-    InputWatch* console = ConsoleInput();
-    return appSettings.internetChessServerMode && console && InputIsWatched(console);
-}
 
 void RunConsoleCommand(std::string_view text) {
     if (!RunCommandLine(text)) ShowError("Unknown command \"" + std::string(text) + "\"", 0);
@@ -53,12 +47,6 @@ void ReadLines(HeadlessFrontEnd* frontEnd, int fd) {
 }  // namespace
 
 void HandleConsoleLine(std::string_view line) {
-    if (ServerTakesKeyboard()) {
-        std::string text(WithoutLineEnd(line));
-        text += '\n';
-        DeliverConsoleInput(text.data(), static_cast<int>(text.size()));
-        return;
-    }
     line = WithoutLineEnd(line);
     size_t start = line.find_first_not_of(" \t");
     if (start == std::string_view::npos) return;
@@ -71,10 +59,6 @@ void HandleConsoleLine(std::string_view line) {
 }
 
 void HandleConsoleEnd() {
-    if (ServerTakesKeyboard()) {
-        DeliverConsoleInput(nullptr, 0);
-        return;
-    }
     if (appSettings.matchMode) return;  // an unattended match runs to its end
     RunCommand(ExitCommandId);
 }
