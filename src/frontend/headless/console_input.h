@@ -1,5 +1,5 @@
 // Standard input of the headless program: ":" lines run commands by their menu names, other
-// lines are typed moves; in ICS mode every line goes to the server's keyboard relay.
+// lines are typed moves. The server console (ics_console.h) reads its keyboard itself.
 #pragma once
 
 #include <string_view>
