@@ -205,7 +205,28 @@ int GenerateLegal(BoardSquares& b, RuleFlags flags, int epFile, Sink& sink) {
     return 0;
 }
 
+// For each direction and square, the squares beyond it to the board's edge. Directions 0-3 go
+// to higher square numbers (north, east, north-east, north-west), 4-7 to lower ones.
+struct RayMasks {
+    uint64_t ray[8][64];
+};
+
+constexpr RayMasks MakeRayMasks() {
+    constexpr int kRankStep[8] = {1, 0, 1, 1, -1, 0, -1, -1};
+    constexpr int kFileStep[8] = {0, 1, 1, -1, 0, -1, -1, 1};
+    RayMasks masks{};
+    for (int d = 0; d < 8; ++d)
+        for (int square = 0; square < 64; ++square)
+            for (int r = square / 8 + kRankStep[d], f = square % 8 + kFileStep[d]; OnBoard(r, f);
+                 r += kRankStep[d], f += kFileStep[d])
+                masks.ray[d][square] |= uint64_t{1} << (r * 8 + f);
+    return masks;
+}
+
+inline constexpr RayMasks kRayMasks = MakeRayMasks();
+
 // Whether any piece of the side attacks the occupied square [r][f]; CountAttackers() != 0.
+// The sliders are found through the first occupied square of each ray.
 inline bool Attacked(const BoardSquares& b, int r, int f, bool byWhite) {
     const int base = byWhite ? WhitePawn : BlackPawn;
     const auto piece = [base](int type) { return static_cast<PieceCode>(base + type); };
@@ -216,8 +237,18 @@ inline bool Attacked(const BoardSquares& b, int r, int f, bool byWhite) {
     }
     if (CountStepAttackers(b, r, f, kKnightSteps, piece(WhiteKnight))) return true;
     if (CountStepAttackers(b, r, f, kKingSteps, piece(WhiteKing))) return true;
-    if (CountRayAttackers(b, r, f, kLines, piece(WhiteRook), piece(WhiteQueen))) return true;
-    return CountRayAttackers(b, r, f, kDiagonals, piece(WhiteBishop), piece(WhiteQueen)) != 0;
+    const uint64_t occupied = SquaresInRange(b, WhitePawn, BlackKing);
+    const int square = r * 8 + f;
+    const PieceCode queen = piece(WhiteQueen), rook = piece(WhiteRook), bishop = piece(WhiteBishop);
+    for (int d = 0; d < 8; ++d) {
+        const uint64_t blockers = kRayMasks.ray[d][square] & occupied;
+        if (!blockers) continue;
+        const int first = d < 4 ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
+        const PieceCode p = b[first >> 3][first & 7];
+        const bool line = (0x33 >> d) & 1;
+        if (p == queen || p == (line ? rook : bishop)) return true;
+    }
+    return false;
 }
 
 // AttacksAfterMove() != 0.
@@ -245,12 +276,37 @@ inline bool AttackedAfterMove(BoardSquares& b, const KingSafety& ks, int fr, int
     return attacked;
 }
 
+// Whether the piece on [fr][ff] is pinned to the single own king.
+inline bool Pinned(const BoardSquares& b, const KingSafety& ks, int fr, int ff) {
+    const int dr = fr - ks.kingRank, df = ff - ks.kingFile;
+    if (dr != 0 && df != 0 && dr != df && dr != -df) return false;
+    const int sr = Sign(dr), sf = Sign(df);
+    for (int r = ks.kingRank + sr, f = ks.kingFile + sf; r != fr || f != ff; r += sr, f += sf)
+        if (b[r][f] != EmptySquare) return false;
+    for (int r = fr + sr, f = ff + sf; OnBoard(r, f); r += sr, f += sf) {
+        const PieceCode p = b[r][f];
+        if (p != EmptySquare) return IsSliderAlong(p, sr != 0 && sf != 0, !ks.white);
+    }
+    return false;
+}
+
+// A move that cannot expose the single, unchecked own king, decided as the pin filter of
+// LeavesKingSafe() decides it; false leaves the question to the tentative move.
+inline bool QuicklySafe(const BoardSquares& b, const KingSafety& ks, bool ep, int fr, int ff,
+                        int tr, int tf) {
+    const PieceCode moving = b[fr][ff];
+    if (ks.kingCount != 1 || ks.checkers || ep || moving == OwnKing(ks.white) ||
+        SameColour(moving, b[tr][tf]))
+        return false;
+    return !Pinned(b, ks, fr, ff) || StaysOnPinLine(ks, fr, ff, tr, tf);
+}
+
 // The own kings only: enough for the general test of a move, without the cost of pins and checks.
 inline KingSafety FindKings(const BoardSquares& b, bool white) {
     KingSafety ks;
     ks.white = white;
     const uint64_t kings = SquaresHolding(b, OwnKing(white));
-    ks.kingCount = __builtin_popcountll(kings);
+    ks.kingCount = kings == 0 ? 0 : (kings & (kings - 1)) ? 2 : 1;  // 2: more than one
     FirstByFile(kings, ks.kingRank, ks.kingFile);
     return ks;
 }
@@ -258,18 +314,27 @@ inline KingSafety FindKings(const BoardSquares& b, bool white) {
 // The same moves as GenerateLegal for a receiver that asks about a few pieces only: it also has
 // From(board, white), the squares whose pieces it asks about, and Done(), which ends the walk
 // early, and Target(rank, file), true when every move it wants ends on that square. The king is
-// looked at only once a wanted move needs it, and each wanted move is tested by playing it
-// tentatively, which is cheaper than finding pins for so few.
+// looked at only once a wanted move needs it, and only the moving piece is looked at for a pin.
+// When asked, also tells whether the side to move is in check, as GenerateLegal() returns it.
 template <class Sink>
-void GenerateLegalFrom(BoardSquares& b, RuleFlags flags, int epFile, Sink& sink) {
+void GenerateLegalFrom(BoardSquares& b, RuleFlags flags, int epFile, Sink& sink,
+                       bool* inCheck = nullptr) {
     const bool white = flags & FlagWhiteToMove;
     const bool checks = !(flags & FlagIgnoreCheck);
     KingSafety ks;
     ks.white = white;
     bool kingsKnown = false;
     const auto knowKings = [&] {
-        if (!kingsKnown) ks = FindKings(b, white);
+        if (kingsKnown) return;
         kingsKnown = true;
+        ks = FindKings(b, white);
+        if (ks.kingCount == 1) ks.checkers = Attacked(b, ks.kingRank, ks.kingFile, !white);
+    };
+    const auto checked = [&] {
+        knowKings();
+        return ks.kingCount == 1
+                   ? ks.checkers != 0
+                   : ks.kingCount && CountAttackers(b, ks.kingRank, ks.kingFile, !white);
     };
     const uint64_t from = sink.From(b, white);
     const auto take = [&](MoveKind kind, int fr, int ff, int tr, int tf) {
@@ -277,7 +342,9 @@ void GenerateLegalFrom(BoardSquares& b, RuleFlags flags, int epFile, Sink& sink)
         if (checks) {
             knowKings();
             const bool ep = kind == WhiteEnPassant || kind == BlackEnPassant;
-            if (ks.kingCount && AttackedAfterMove(b, ks, fr, ff, tr, tf, ep)) return;
+            if (ks.kingCount && !QuicklySafe(b, ks, ep, fr, ff, tr, tf) &&
+                AttackedAfterMove(b, ks, fr, ff, tr, tf, ep))
+                return;
         }
         if ((flags & FlagAtomic) && AtomicForbids(b, white, kind, fr, ff, tr, tf)) return;
         sink.Take(b, flags, kind, fr, ff, tr, tf);
@@ -298,17 +365,14 @@ void GenerateLegalFrom(BoardSquares& b, RuleFlags flags, int epFile, Sink& sink)
     }
     const bool hSide = flags & (white ? FlagWhiteCastleH : FlagBlackCastleH);
     const bool aSide = flags & (white ? FlagWhiteCastleA : FlagBlackCastleA);
-    if (!(hSide || aSide) || sink.Done()) return;
     const int R = white ? 0 : 7;
     const PieceCode king = OwnKing(white);
-    if (!(b[R][4] == king && (from & SquareBit(R, 4))) &&
-        !(b[R][3] == king && (from & SquareBit(R, 3))))
-        return;
-    if (checks) {
-        knowKings();
-        if (ks.kingCount && CountAttackers(b, ks.kingRank, ks.kingFile, !white)) return;
-    }
-    GenerateCastling(b, flags, ks, sink);
+    if ((hSide || aSide) && !sink.Done() &&
+        ((b[R][4] == king && (from & SquareBit(R, 4))) ||
+         (b[R][3] == king && (from & SquareBit(R, 3)))) &&
+        !(checks && checked()))
+        GenerateCastling(b, flags, ks, sink);
+    if (inCheck) *inCheck = checks && checked();
 }
 
 }  // namespace pavlor::movegen

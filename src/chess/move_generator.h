@@ -10,7 +10,7 @@
 
 namespace pavlor::movegen {
 
-inline bool OnBoard(int rank, int file) {
+constexpr bool OnBoard(int rank, int file) {
     return static_cast<unsigned>(rank) < 8 && static_cast<unsigned>(file) < 8;
 }
 

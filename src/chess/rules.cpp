@@ -291,10 +291,9 @@ MoveKind ClassifyMove(BoardSquares& board, RuleFlags flags, int epFile, int from
 }
 
 MateState GetMateState(BoardSquares& board, RuleFlags flags, int epFile) {
-    const bool inCheck = !(flags & FlagIgnoreCheck) &&
-                         movegen::AttacksOnFirstKing(board, flags & FlagWhiteToMove) > 0;
     AnyMoveSink sink;
-    movegen::GenerateLegalFrom(board, flags, epFile, sink);
+    bool inCheck = false;
+    movegen::GenerateLegalFrom(board, flags, epFile, sink, &inCheck);
     if (!sink.found) return inCheck ? Checkmate : Stalemate;
     return inCheck ? InCheck : NotInCheck;
 }

@@ -71,14 +71,21 @@ char SanPromotionLetter(const BoardSquares& board, int fromFile, int fromRank, i
 
 void WriteSanText(int ply, int fromFile, int fromRank, int toFile, int toRank, char promoChar) {
     char san[16] = {};
-    BoardSquares before = gameRecord.positions[ply];
+    // The rule functions put back every square they try, so they work on the record itself.
+    BoardSquares& before = gameRecord.positions[ply];
     promoChar = SanPromotionLetter(before, fromFile, fromRank, toRank, promoChar);
     MoveToSan(before, RuleFlagsForPly(ply), EpAnyFile, fromRank, fromFile, toRank, toFile,
               promoChar, san);
-    BoardSquares after = gameRecord.positions[ply + 1];
-    MateState state = GetMateState(after, RuleFlagsForPly(ply + 1), EpAnyFile);
+    MateState state =
+        GetMateState(gameRecord.positions[ply + 1], RuleFlagsForPly(ply + 1), EpAnyFile);
     const char* mark = state == InCheck ? "+" : state == Checkmate ? "#" : "";
-    std::snprintf(gameRecord.sanText[ply].data(), SanTextSize, "%s%s", san, mark);
+    // As snprintf would write it, without its cost on every move.
+    char* text = gameRecord.sanText[ply].data();
+    std::size_t length = 0;
+    for (const char* part : {static_cast<const char*>(san), mark})
+        for (; *part && length + 1 < std::size(gameRecord.sanText[ply]); ++part)
+            text[length++] = *part;
+    text[length] = 0;
 }
 }  // namespace
 
