@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "chess/move_generator.h"
 
@@ -311,6 +312,34 @@ inline KingSafety FindKings(const BoardSquares& b, bool white) {
     return ks;
 }
 
+// The own kings, and for a single king whether it is attacked (checkers 1) or not.
+inline KingSafety KingsAndCheck(const BoardSquares& b, bool white) {
+    KingSafety ks = FindKings(b, white);
+    if (ks.kingCount == 1) ks.checkers = Attacked(b, ks.kingRank, ks.kingFile, !white);
+    return ks;
+}
+
+// The same, remembered for the last two positions: a game being loaded asks about each
+// position several times in a row (reading the move, writing its SAN, the check mark).
+inline KingSafety KnownKings(const BoardSquares& b, bool white) {
+    struct Memo {
+        BoardSquares board;
+        bool white;
+        KingSafety ks;
+    };
+    thread_local Memo memos[2] = {{{}, true, KingsAndCheck(BoardSquares{}, true)},
+                                  {{}, false, KingsAndCheck(BoardSquares{}, false)}};
+    thread_local int older = 0;
+    for (const Memo& memo : memos)
+        if (memo.white == white && std::memcmp(&memo.board, &b, sizeof b) == 0) return memo.ks;
+    Memo& memo = memos[older];
+    older ^= 1;
+    memo.board = b;
+    memo.white = white;
+    memo.ks = KingsAndCheck(b, white);
+    return memo.ks;
+}
+
 // The same moves as GenerateLegal for a receiver that asks about a few pieces only: it also has
 // From(board, white), the squares whose pieces it asks about, and Done(), which ends the walk
 // early, and Target(rank, file), true when every move it wants ends on that square. The king is
@@ -327,8 +356,7 @@ void GenerateLegalFrom(BoardSquares& b, RuleFlags flags, int epFile, Sink& sink,
     const auto knowKings = [&] {
         if (kingsKnown) return;
         kingsKnown = true;
-        ks = FindKings(b, white);
-        if (ks.kingCount == 1) ks.checkers = Attacked(b, ks.kingRank, ks.kingFile, !white);
+        ks = KnownKings(b, white);
     };
     const auto checked = [&] {
         knowKings();
@@ -337,17 +365,18 @@ void GenerateLegalFrom(BoardSquares& b, RuleFlags flags, int epFile, Sink& sink,
                    : ks.kingCount && CountAttackers(b, ks.kingRank, ks.kingFile, !white);
     };
     const uint64_t from = sink.From(b, white);
-    const auto take = [&](MoveKind kind, int fr, int ff, int tr, int tf) {
-        if (!sink.Wants(fr, ff, tr, tf)) return;
+    const auto take = [&](MoveKind kind, int fr, int ff, int tr, int tf) -> bool {
+        if (!sink.Wants(fr, ff, tr, tf)) return false;
         if (checks) {
             knowKings();
             const bool ep = kind == WhiteEnPassant || kind == BlackEnPassant;
             if (ks.kingCount && !QuicklySafe(b, ks, ep, fr, ff, tr, tf) &&
                 AttackedAfterMove(b, ks, fr, ff, tr, tf, ep))
-                return;
+                return false;
         }
-        if ((flags & FlagAtomic) && AtomicForbids(b, white, kind, fr, ff, tr, tf)) return;
+        if ((flags & FlagAtomic) && AtomicForbids(b, white, kind, fr, ff, tr, tf)) return false;
         sink.Take(b, flags, kind, fr, ff, tr, tf);
+        return sink.Done();
     };
     int targetRank, targetFile;
     const bool targeted = sink.Target(targetRank, targetFile);

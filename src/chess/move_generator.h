@@ -2,6 +2,8 @@
 // Templates over the receiver so that the hot paths inline; nothing here allocates.
 #pragma once
 
+#include <type_traits>
+
 #include "chess/types.h"
 
 #if defined(__SSE2__)
@@ -30,17 +32,29 @@ inline bool IsOwn(PieceCode square, bool white) {
     return white ? IsWhitePiece(square) : IsBlackPiece(square);
 }
 
+// A receiver that returns true ends the walk over the piece's moves.
 template <class Emit>
-void EmitPawnTarget(const BoardSquares& b, RuleFlags flags, int epFile, int r, int f, int t,
+bool Emitted(Emit& emit, MoveKind kind, int r, int f, int tr, int tf) {
+    if constexpr (std::is_same_v<decltype(emit(kind, r, f, tr, tf)), bool>) {
+        return emit(kind, r, f, tr, tf);
+    } else {
+        emit(kind, r, f, tr, tf);
+        return false;
+    }
+}
+
+template <class Emit>
+bool EmitPawnTarget(const BoardSquares& b, RuleFlags flags, int epFile, int r, int f, int t,
                     bool white, MoveKind stepKind, Emit& emit) {
     const int ahead = white ? r + 1 : r - 1;
     const bool canStep = white ? r < 7 : r > 0;
-    if (canStep && ((flags & FlagPawnTries) || IsOwn(b[ahead][t], !white)))
-        emit(stepKind, r, f, ahead, t);
+    if (canStep && ((flags & FlagPawnTries) || IsOwn(b[ahead][t], !white)) &&
+        Emitted(emit, stepKind, r, f, ahead, t))
+        return true;
     const int epRank = white ? 4 : 3;
-    if (r == epRank && (epFile == t || epFile == EpAnyFile) &&
-        b[r][t] == (white ? BlackPawn : WhitePawn) && b[ahead][t] == EmptySquare)
-        emit(white ? WhiteEnPassant : BlackEnPassant, r, f, ahead, t);
+    return r == epRank && (epFile == t || epFile == EpAnyFile) &&
+           b[r][t] == (white ? BlackPawn : WhitePawn) && b[ahead][t] == EmptySquare &&
+           Emitted(emit, white ? WhiteEnPassant : BlackEnPassant, r, f, ahead, t);
 }
 
 template <class Emit>
@@ -51,11 +65,13 @@ void EmitPawnMoves(const BoardSquares& b, RuleFlags flags, int epFile, int r, in
     const MoveKind stepKind =
         r == lastStepFrom ? (white ? WhitePromotesQueen : BlackPromotesQueen) : PlainMove;
     const bool canStep = white ? r < 7 : r > 0;
-    if (canStep && b[r + dir][f] == EmptySquare) emit(stepKind, r, f, r + dir, f);
+    if (canStep && b[r + dir][f] == EmptySquare && Emitted(emit, stepKind, r, f, r + dir, f))
+        return;
     const int home = white ? 1 : 6;
-    if (r == home && b[r + dir][f] == EmptySquare && b[r + 2 * dir][f] == EmptySquare)
-        emit(PlainMove, r, f, r + 2 * dir, f);
-    if (f > 0) EmitPawnTarget(b, flags, epFile, r, f, f - 1, white, stepKind, emit);
+    if (r == home && b[r + dir][f] == EmptySquare && b[r + 2 * dir][f] == EmptySquare &&
+        Emitted(emit, PlainMove, r, f, r + 2 * dir, f))
+        return;
+    if (f > 0 && EmitPawnTarget(b, flags, epFile, r, f, f - 1, white, stepKind, emit)) return;
     if (f < 7) EmitPawnTarget(b, flags, epFile, r, f, f + 1, white, stepKind, emit);
 }
 
@@ -64,7 +80,8 @@ void EmitSteps(const BoardSquares& b, int r, int f, bool white, const Step (&ste
                Emit& emit) {
     for (const Step& s : steps) {
         const int tr = r + s.rank, tf = f + s.file;
-        if (OnBoard(tr, tf) && !IsOwn(b[tr][tf], white)) emit(PlainMove, r, f, tr, tf);
+        if (OnBoard(tr, tf) && !IsOwn(b[tr][tf], white) && Emitted(emit, PlainMove, r, f, tr, tf))
+            return;
     }
 }
 
@@ -74,7 +91,7 @@ void EmitRays(const BoardSquares& b, int r, int f, bool white, const Step (&rays
         for (int tr = r + s.rank, tf = f + s.file; OnBoard(tr, tf); tr += s.rank, tf += s.file) {
             const PieceCode target = b[tr][tf];
             if (IsOwn(target, white)) break;
-            emit(PlainMove, r, f, tr, tf);
+            if (Emitted(emit, PlainMove, r, f, tr, tf)) return;
             if (target != EmptySquare) break;
         }
     }
