@@ -226,26 +226,51 @@ constexpr RayMasks MakeRayMasks() {
 
 inline constexpr RayMasks kRayMasks = MakeRayMasks();
 
+// The squares a knight or a king reaches from each square, and those from which a pawn of each
+// colour (index 1: White) takes on it.
+struct StepMasks {
+    uint64_t knight[64], king[64], pawnFrom[2][64];
+};
+
+constexpr StepMasks MakeStepMasks() {
+    StepMasks masks{};
+    for (int square = 0; square < 64; ++square) {
+        const int r = square / 8, f = square % 8;
+        for (const Step& s : kKnightSteps)
+            if (OnBoard(r + s.rank, f + s.file))
+                masks.knight[square] |= uint64_t{1} << ((r + s.rank) * 8 + f + s.file);
+        for (const Step& s : kKingSteps)
+            if (OnBoard(r + s.rank, f + s.file))
+                masks.king[square] |= uint64_t{1} << ((r + s.rank) * 8 + f + s.file);
+        for (int side = 0; side < 2; ++side)
+            for (int df : {-1, 1}) {
+                const int pr = side ? r - 1 : r + 1;
+                if (OnBoard(pr, f + df))
+                    masks.pawnFrom[side][square] |= uint64_t{1} << (pr * 8 + f + df);
+            }
+    }
+    return masks;
+}
+
+inline constexpr StepMasks kStepMasks = MakeStepMasks();
+
 // Whether any piece of the side attacks the occupied square [r][f]; CountAttackers() != 0.
 // The sliders are found through the first occupied square of each ray.
 inline bool Attacked(const BoardSquares& b, int r, int f, bool byWhite) {
     const int base = byWhite ? WhitePawn : BlackPawn;
-    const auto piece = [base](int type) { return static_cast<PieceCode>(base + type); };
-    const int pawnRank = byWhite ? r - 1 : r + 1;
-    if (static_cast<unsigned>(pawnRank) < 8) {
-        if (f > 0 && b[pawnRank][f - 1] == piece(WhitePawn)) return true;
-        if (f < 7 && b[pawnRank][f + 1] == piece(WhitePawn)) return true;
-    }
-    if (CountStepAttackers(b, r, f, kKnightSteps, piece(WhiteKnight))) return true;
-    if (CountStepAttackers(b, r, f, kKingSteps, piece(WhiteKing))) return true;
-    const uint64_t occupied = SquaresInRange(b, WhitePawn, BlackKing);
     const int square = r * 8 + f;
-    const PieceCode queen = piece(WhiteQueen), rook = piece(WhiteRook), bishop = piece(WhiteBishop);
+    const PackedSquares packed(b);
+    if ((kStepMasks.knight[square] & packed.Holding(base + WhiteKnight)) ||
+        (kStepMasks.king[square] & packed.Holding(base + WhiteKing)) ||
+        (kStepMasks.pawnFrom[byWhite][square] & packed.Holding(base + WhitePawn)))
+        return true;
+    const uint64_t occupied = ~packed.Holding(EmptySquare);
+    const int queen = base + WhiteQueen, rook = base + WhiteRook, bishop = base + WhiteBishop;
     for (int d = 0; d < 8; ++d) {
         const uint64_t blockers = kRayMasks.ray[d][square] & occupied;
         if (!blockers) continue;
         const int first = d < 4 ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
-        const PieceCode p = b[first >> 3][first & 7];
+        const int p = b[first >> 3][first & 7];
         const bool line = (0x33 >> d) & 1;
         if (p == queen || p == (line ? rook : bishop)) return true;
     }

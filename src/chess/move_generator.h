@@ -182,6 +182,37 @@ inline uint64_t SquaresInRange(const BoardSquares& b, int low, int high) {
 #endif
 }
 
+// The board narrowed to a byte a square, to find several pieces' squares from one read.
+struct PackedSquares {
+#if defined(__SSE2__)
+    __m128i chunks[4];
+    explicit PackedSquares(const BoardSquares& b) {
+        const auto* words = reinterpret_cast<const __m128i*>(b.data());
+        for (int chunk = 0; chunk < 4; ++chunk) {
+            const __m128i* w = words + chunk * 4;
+            chunks[chunk] =
+                _mm_packs_epi16(_mm_packs_epi32(_mm_loadu_si128(w), _mm_loadu_si128(w + 1)),
+                                _mm_packs_epi32(_mm_loadu_si128(w + 2), _mm_loadu_si128(w + 3)));
+        }
+    }
+    uint64_t Holding(int code) const {
+        const __m128i wanted = _mm_set1_epi8(static_cast<char>(code));
+        uint64_t squares = 0;
+        for (int chunk = 0; chunk < 4; ++chunk)
+            squares |= static_cast<uint64_t>(static_cast<uint16_t>(
+                           _mm_movemask_epi8(_mm_cmpeq_epi8(chunks[chunk], wanted))))
+                       << (chunk * 16);
+        return squares;
+    }
+#else
+    const BoardSquares& board;
+    explicit PackedSquares(const BoardSquares& b) : board(b) {}
+    uint64_t Holding(int code) const {
+        return SquaresInRange(board, code, code);
+    }
+#endif
+};
+
 inline uint64_t SquaresHolding(const BoardSquares& b, PieceCode piece) {
     return SquaresInRange(b, piece, piece);
 }
