@@ -1,5 +1,6 @@
 // Move generation, legality, check and mate, disambiguation, SAN, playing a move.
-// Stateless: every operation works on its arguments only.
+// Every answer depends on the arguments only (the kings of the last positions asked about are
+// remembered, keyed by the whole board, so that repeated questions are cheap).
 #pragma once
 
 #include "chess/types.h"

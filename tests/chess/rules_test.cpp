@@ -816,6 +816,26 @@ class QuickRulesAgree : public ::testing::TestWithParam<PlayoutCase> {
                 }
             }
         }
+        // The same board with the other side to move, asked in between: nothing learnt about
+        // one side may answer for the other.
+        const RuleFlags other = flags ^ FlagWhiteToMove;
+        std::vector<Candidate> replies;
+        ListPseudoMoves(board, other, epFile, CollectCandidate, &replies);
+        EXPECT_EQ(GetMateState(board, other, epFile), reference::GetMateState(copy, other, epFile))
+            << where << " other side";
+        for (const Candidate& m : replies) {
+            const std::string move = where + " other side " + MoveName(m.fr, m.ff, m.tr, m.tf, 0);
+            EXPECT_EQ(ClassifyMove(board, flags, epFile, moves[0].fr, moves[0].ff, moves[0].tr,
+                                   moves[0].tf, 0),
+                      reference::ClassifyMove(copy, flags, epFile, moves[0].fr, moves[0].ff,
+                                              moves[0].tr, moves[0].tf, 0))
+                << move;
+            char quick[16], plain[16];
+            EXPECT_EQ(MoveToSan(board, other, epFile, m.fr, m.ff, m.tr, m.tf, 0, quick),
+                      reference::MoveToSan(copy, other, epFile, m.fr, m.ff, m.tr, m.tf, 0, plain))
+                << move;
+            EXPECT_STREQ(quick, plain) << move;
+        }
         EXPECT_EQ(board, before) << where;
         EXPECT_EQ(copy, before) << where;
         ++positions;
