@@ -204,7 +204,7 @@ void AddLatencies(const std::string& directory, Figures& figures) {
 
 // ---- Pavlor ----
 
-struct MatchSpec {
+struct MatchPlan {
     int games = 2;
     std::string timeControl = "0:10";
     std::string first = "phalanx";
@@ -212,8 +212,8 @@ struct MatchSpec {
     std::string self;  // this program, for the taps
 };
 
-std::string TapCommand(const MatchSpec& spec, const std::string& log, const std::string& engine) {
-    return QuoteArgument(spec.self) + " tap " + QuoteArgument(log) + " " + engine;
+std::string TapCommand(const MatchPlan& plan, const std::string& log, const std::string& engine) {
+    return QuoteArgument(plan.self) + " tap " + QuoteArgument(log) + " " + engine;
 }
 
 class MeasuredFrontEnd : public HeadlessFrontEnd {
@@ -232,7 +232,7 @@ class MeasuredFrontEnd : public HeadlessFrontEnd {
     int resultFd;
 };
 
-[[noreturn]] void PlayWithPavlor(const MatchSpec& spec, const std::string& dir, int resultFd) {
+[[noreturn]] void PlayWithPavlor(const MatchPlan& plan, const std::string& dir, int resultFd) {
     int devNull = open("/dev/null", O_RDONLY);
     dup2(devNull, 0);
     std::FILE* out = std::fopen((dir + "/pavlor.out").c_str(), "w");
@@ -240,14 +240,14 @@ class MeasuredFrontEnd : public HeadlessFrontEnd {
     MeasuredFrontEnd frontEnd(out, err, resultFd);
     InstallFrontEnd(&frontEnd);
     IgnoreBrokenPipeSignal();
-    std::string games = std::to_string(spec.games), saved = dir + "/pavlor.pgn";
+    std::string games = std::to_string(plan.games), saved = dir + "/pavlor.pgn";
     std::vector<const char*> args{
-        "pavlor-cli", "-mm",   "-mg",           games.c_str(), "-tc",  spec.timeControl.c_str(),
+        "pavlor-cli", "-mm",   "-mg",           games.c_str(), "-tc",  plan.timeControl.c_str(),
         "-inc",       "0",     "-autoCallFlag", "true",        "-sgf", saved.c_str(),
         "-fcp",       "first", "-scp",          "second"};
     InitialiseSettings(static_cast<int>(args.size()), args.data());
-    appSettings.firstChessProgram = TapCommand(spec, dir + "/first.tap", spec.first);
-    appSettings.secondChessProgram = TapCommand(spec, dir + "/second.tap", spec.second);
+    appSettings.firstChessProgram = TapCommand(plan, dir + "/first.tap", plan.first);
+    appSettings.secondChessProgram = TapCommand(plan, dir + "/second.tap", plan.second);
     appSettings.saveSettingsOnExit = false;
     StartupPhase1();
     StartupPhase2();
@@ -399,18 +399,18 @@ void PlayDriverGame(DriverEngine* white, DriverEngine* black, const std::string&
     for (DriverEngine* e : {white, black}) Write(*e, "result * {}\nforce\n");
 }
 
-[[noreturn]] void PlayWithDriver(const MatchSpec& spec, const std::string& dir, int resultFd) {
+[[noreturn]] void PlayWithDriver(const MatchPlan& plan, const std::string& dir, int resultFd) {
     signal(SIGPIPE, SIG_IGN);
     DriverEngine first, second;
-    StartDriverEngine(first, TapCommand(spec, dir + "/first.tap", spec.first));
-    StartDriverEngine(second, TapCommand(spec, dir + "/second.tap", spec.second));
+    StartDriverEngine(first, TapCommand(plan, dir + "/first.tap", plan.first));
+    StartDriverEngine(second, TapCommand(plan, dir + "/second.tap", plan.second));
     DriverGame startup{{&first, &second}};
     PumpDriver(startup, 2000, true);
-    for (int game = 0; game < spec.games; ++game) {
+    for (int game = 0; game < plan.games; ++game) {
         if (game % 2 == 0)
-            PlayDriverGame(&first, &second, spec.timeControl);
+            PlayDriverGame(&first, &second, plan.timeControl);
         else
-            PlayDriverGame(&second, &first, spec.timeControl);
+            PlayDriverGame(&second, &first, plan.timeControl);
     }
     for (DriverEngine* e : {&first, &second}) {
         Write(*e, "quit\n");
@@ -426,16 +426,16 @@ void PlayDriverGame(DriverEngine* white, DriverEngine* black, const std::string&
 
 // ---- running both and reporting ----
 
-using Player = void (*)(const MatchSpec&, const std::string&, int);
+using Player = void (*)(const MatchPlan&, const std::string&, int);
 
-bool Play(Player player, const MatchSpec& spec, const std::string& dir, Figures& figures) {
+bool Play(Player player, const MatchPlan& plan, const std::string& dir, Figures& figures) {
     std::filesystem::create_directories(dir);
     int result[2];
     if (pipe(result) != 0) return false;
     pid_t pid = fork();
     if (pid == 0) {
         close(result[0]);
-        player(spec, dir, result[1]);
+        player(plan, dir, result[1]);
     }
     close(result[1]);
     std::string text;
@@ -472,19 +472,19 @@ void Report(const char* name, const Figures& f) {
 }
 
 int RunMatchBench(const std::vector<std::string>& args) {
-    MatchSpec spec;
-    if (args.size() > 0) spec.games = std::max(1, std::atoi(args[0].c_str()));
-    if (args.size() > 1) spec.timeControl = args[1];
-    if (args.size() > 2) spec.first = args[2];
-    if (args.size() > 3) spec.second = args[3];
-    spec.self = std::filesystem::read_symlink("/proc/self/exe").string();
+    MatchPlan plan;
+    if (args.size() > 0) plan.games = std::max(1, std::atoi(args[0].c_str()));
+    if (args.size() > 1) plan.timeControl = args[1];
+    if (args.size() > 2) plan.first = args[2];
+    if (args.size() > 3) plan.second = args[3];
+    plan.self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::string path = std::string(std::getenv("PATH") ? std::getenv("PATH") : "") + ":/usr/games";
     setenv("PATH", path.c_str(), 1);
     std::string root = (std::filesystem::temp_directory_path() / "pavlor-bench-match").string();
     std::filesystem::remove_all(root);
     Figures pavlor, driver;
-    if (!Play(PlayWithPavlor, spec, root + "/pavlor", pavlor) ||
-        !Play(PlayWithDriver, spec, root + "/driver", driver)) {
+    if (!Play(PlayWithPavlor, plan, root + "/pavlor", pavlor) ||
+        !Play(PlayWithDriver, plan, root + "/driver", driver)) {
         std::fprintf(stderr, "match: a run failed; see %s\n", root.c_str());
         return 1;
     }

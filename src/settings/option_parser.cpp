@@ -208,14 +208,14 @@ void StoreBoolean(bool& field, std::string_view value) {
 }
 
 void StoreFont(FontKind kind, std::string_view value) {
-    FontSpec spec = ParseFontSpec(value);
+    FontSpec font = ParseFontSpec(value);
     int size = appSettings.boardSize;
     if (size >= 0 && size < BoardSizeCount) {
-        appSettings.fonts[static_cast<size_t>(size)][kind] = spec;
+        appSettings.fonts[static_cast<size_t>(size)][kind] = font;
         return;
     }
     // No size chosen yet: the size finally chosen must get it, whichever it is.
-    for (auto& fonts : appSettings.fonts) fonts[kind] = spec;
+    for (auto& fonts : appSettings.fonts) fonts[kind] = font;
 }
 
 void StoreTextAttributes(ColourClass textClass, std::string_view value) {

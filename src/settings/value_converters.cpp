@@ -130,7 +130,7 @@ TextClass ParseTextAttributes(std::string_view text) {
 
 FontSpec ParseFontSpec(std::string_view text) {
     constexpr size_t maxFaceName = 31;
-    FontSpec spec;
+    FontSpec font;
     std::string_view face, rest;
     size_t colon = text.find(':');
     if (colon != std::string_view::npos) {
@@ -143,22 +143,22 @@ FontSpec ParseFontSpec(std::string_view text) {
     }
     if (face.size() > maxFaceName) {
         FatalArgumentError("Font name too long:", text);
-        return spec;
+        return font;
     }
     if (colon == std::string_view::npos) {
         while (!face.empty() && face.back() == ' ') face.remove_suffix(1);
     }
     if (rest.empty()) {
         FatalArgumentError("Font point size missing:", text);
-        return spec;
+        return font;
     }
-    spec.faceName = face;
-    spec.pointSize = std::strtof(std::string(rest).c_str(), nullptr);
-    spec.bold = rest.find('b') != std::string_view::npos;
-    spec.italic = rest.find('i') != std::string_view::npos;
-    spec.underline = rest.find('u') != std::string_view::npos;
-    spec.strikeout = rest.find('s') != std::string_view::npos;
-    return spec;
+    font.faceName = face;
+    font.pointSize = std::strtof(std::string(rest).c_str(), nullptr);
+    font.bold = rest.find('b') != std::string_view::npos;
+    font.italic = rest.find('i') != std::string_view::npos;
+    font.underline = rest.find('u') != std::string_view::npos;
+    font.strikeout = rest.find('s') != std::string_view::npos;
+    return font;
 }
 
 int BoardSizeFromName(std::string_view text) {
