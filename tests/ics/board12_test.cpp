@@ -2,23 +2,19 @@
 // next plies, repeats, take-backs and jumps, move-list start boards, clocks, tags and titles.
 #include "ics/board12.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "chess/fen.h"
 #include "clocks/clocks.h"
-#include "comms/peer_link.h"
 #include "controller/game_record.h"
 #include "controller/navigation.h"
 #include "frontend/services.h"
 #include "ics/connection.h"
 #include "ics/ics_state.h"
+#include "ics_board_fixture.h"
 #include "records/game_tags.h"
 #include "settings/app_settings.h"
 #include "support/back_end_state.h"
@@ -27,43 +23,8 @@
 namespace pavlor {
 namespace {
 
-using test::RecordingFrontEnd;
-
-// The server's side of the link: everything the program sends, without the CR of each line end.
-class ServerEnd {
-  public:
-    ServerEnd() {
-        socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
-        fcntl(fds[1], F_SETFL, O_NONBLOCK);
-        link.channelKind = ProcSocket;
-        link.socket = fds[0];
-    }
-    ~ServerEnd() {
-        if (icsConnection == &link) icsConnection = nullptr;
-        close(fds[0]);
-        close(fds[1]);
-    }
-    void Attach() { icsConnection = &link; }
-    std::string Sent() {
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read(fds[1], buffer, sizeof buffer)) > 0)
-            for (ssize_t i = 0; i < n; ++i)
-                if (buffer[i] != '\r') received += buffer[i];
-        return received;
-    }
-    void Clear() {
-        Sent();
-        received.clear();
-    }
-
-  private:
-    int fds[2] = {-1, -1};
-    PeerLink link;
-    std::string received;
-};
-
-constexpr const char* StartPlacement = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR";
+using test::FromPlacement;
+using test::StartPlacement;
 
 // One board line, built field by field; the optional last two fields can be left out.
 struct Board {
@@ -80,18 +41,7 @@ struct Board {
     std::optional<int> flip = 0;
     std::optional<int> ticking = 1;
 
-    std::string Rows() const {
-        std::string rows;
-        for (char c : placement) {
-            if (c == '/')
-                rows += ' ';
-            else if (c >= '1' && c <= '8')
-                rows.append(static_cast<size_t>(c - '0'), '-');
-            else
-                rows += c;
-        }
-        return rows + ' ';
-    }
+    std::string Rows() const { return test::BoardRows(placement) + ' '; }
     std::string Line() const {
         std::string line = Rows() + toMove + " -1 1 1 1 1 0 " + std::to_string(game) + " " + white +
                            " " + black + " " + std::to_string(relation) + " " +
@@ -114,13 +64,6 @@ struct Board {
         return next;
     }
 };
-
-BoardSquares FromPlacement(const std::string& placement) {
-    BoardSquares board{};
-    bool blackToMove = false;
-    ReadFen(board, blackToMove, (placement + " w - - 0 1").c_str());
-    return board;
-}
 
 // The first plies of a short game, each with the move that led to it.
 struct Ply {
@@ -149,29 +92,16 @@ Board ScholarBoard(int n, Board base = {}) {
     return b;
 }
 
-class BoardLineTest : public ::testing::Test {
+class BoardLineTest : public test::IcsClientTest {
   protected:
-    BoardLineTest() {
-        test::ResetBackEndState();
-        ResetIcsClient();
-        appSettings.internetChessServerMode = true;
-        appSettings.noChessProgram = true;
-        appSettings.internetChessServerHost = "chess.example.org";
-        server.Attach();
-    }
+    BoardLineTest() { appSettings.internetChessServerHost = "chess.example.org"; }
     void Read(const Board& b) { ReadBoardLine(b.Line().c_str()); }
     void ReadScholar(int from, int to, Board base = {}) {
         for (int n = from; n <= to; ++n) Read(ScholarBoard(n, base));
     }
     bool ClockStarted() const { return frontEnd.LastTimer(ClockTimerId) != nullptr; }
-    std::string San(int ply) const { return gameRecord.sanText[static_cast<size_t>(ply)].data(); }
-    std::string Coordinate(int ply) const {
-        return gameRecord.moveText[static_cast<size_t>(ply)].data();
-    }
 
-    RecordingFrontEnd frontEnd;
     test::FakeTime clock;
-    ServerEnd server;
 };
 
 // --- The mode of a new game ---------------------------------------------------------------

@@ -2,21 +2,15 @@
 // and the lists the server gets wrong.
 #include "ics/move_list.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include "chess/fen.h"
-#include "comms/peer_link.h"
 #include "controller/game_record.h"
 #include "ics/board12.h"
 #include "ics/connection.h"
 #include "ics/ics_state.h"
+#include "ics_board_fixture.h"
 #include "records/game_tags.h"
 #include "settings/app_settings.h"
 #include "support/back_end_state.h"
@@ -25,67 +19,16 @@
 namespace pavlor {
 namespace {
 
-// The server's side of the link: what the program sent, without the CR of each line end.
-class ListServerEnd {
-  public:
-    ListServerEnd() {
-        socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
-        fcntl(fds[1], F_SETFL, O_NONBLOCK);
-        link.channelKind = ProcSocket;
-        link.socket = fds[0];
-    }
-    ~ListServerEnd() {
-        if (icsConnection == &link) icsConnection = nullptr;
-        close(fds[0]);
-        close(fds[1]);
-    }
-    void Attach() { icsConnection = &link; }
-    std::string Sent() {
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read(fds[1], buffer, sizeof buffer)) > 0)
-            for (ssize_t i = 0; i < n; ++i)
-                if (buffer[i] != '\r') received += buffer[i];
-        return received;
-    }
-
-  private:
-    int fds[2] = {-1, -1};
-    PeerLink link;
-    std::string received;
-};
+using test::FromPlacement;
+using test::StartPlacement;
 
 // A board line of game 7 between alice and bob; placement as in a FEN, rank 8 first.
 std::string BoardLineOf(const std::string& placement, char toMove, int moveNumber,
                         const std::string& san = "none", int relation = 0) {
-    std::string rows;
-    for (char c : placement) {
-        if (c == '/')
-            rows += ' ';
-        else if (c >= '1' && c <= '8')
-            rows.append(static_cast<size_t>(c - '0'), '-');
-        else
-            rows += c;
-    }
-    return rows + " " + toMove + " -1 1 1 1 1 0 7 alice bob " + std::to_string(relation) +
-           " 3 0 39 39 180 180 " + std::to_string(moveNumber) + " x/a1-a1 (0:00) " + san + " 0 1";
+    return test::BoardRows(placement) + " " + toMove + " -1 1 1 1 1 0 7 alice bob " +
+           std::to_string(relation) + " 3 0 39 39 180 180 " + std::to_string(moveNumber) +
+           " x/a1-a1 (0:00) " + san + " 0 1";
 }
-
-BoardSquares FromPlacement(const std::string& placement) {
-    BoardSquares board{};
-    bool blackToMove = false;
-    ReadFen(board, blackToMove, (placement + " w - - 0 1").c_str());
-    return board;
-}
-
-std::string Fixture(const std::string& name) {
-    std::ifstream in(std::string(PAVLOR_FIXTURES_DIR) + "/ics/" + name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-constexpr const char* StartPlacement = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR";
 
 // The plies of the list in ruy_lopez_moves.txt.
 const char* const RuyLopez[] = {
@@ -102,16 +45,9 @@ const char* const RuyLopez[] = {
     "r1bqk2r/1pppbppp/p1n2n2/4p3/B3P3/5N2/PPPP1PPP/RNBQ1RK1",
 };
 
-class MoveListTest : public ::testing::Test {
+class MoveListTest : public test::IcsClientTest {
   protected:
-    MoveListTest() {
-        test::ResetBackEndState();
-        ResetIcsClient();
-        appSettings.internetChessServerMode = true;
-        appSettings.noChessProgram = true;
-        appSettings.internetChessServerHost = "chess.example.org";
-        server.Attach();
-    }
+    MoveListTest() { appSettings.internetChessServerHost = "chess.example.org"; }
     // The first board of an observed game at a ply after the start.
     void ObserveFrom(const std::string& placement, char toMove, int moveNumber) {
         ReadBoardLine(BoardLineOf(placement, toMove, moveNumber).c_str());
@@ -121,13 +57,6 @@ class MoveListTest : public ::testing::Test {
         ics.moveListState = 0;
         MoveListParser(text.c_str());
     }
-    std::string San(int ply) const { return gameRecord.sanText[static_cast<size_t>(ply)].data(); }
-    std::string Coordinate(int ply) const {
-        return gameRecord.moveText[static_cast<size_t>(ply)].data();
-    }
-
-    test::RecordingFrontEnd frontEnd;
-    ListServerEnd server;
 };
 
 TEST_F(MoveListTest, ObservedGameGetsItsEarlierPliesAndKeepsTheServersBoard) {
@@ -137,7 +66,7 @@ TEST_F(MoveListTest, ObservedGameGetsItsEarlierPliesAndKeepsTheServersBoard) {
     EXPECT_EQ(server.Sent(), "$moves 7\n");
     ASSERT_EQ(gameRecord.backwardMost, 10);
     gameRecord.positions[10][0][0] = EmptySquare;  // a mark the list must not overwrite
-    ListArrives(Fixture("ruy_lopez_moves.txt"));
+    ListArrives(test::FixtureText("ruy_lopez_moves.txt"));
     EXPECT_TRUE(frontEnd.errors.empty()) << frontEnd.errors.front();
     EXPECT_EQ(gameRecord.backwardMost, 0);
     EXPECT_EQ(gameRecord.forwardMost, 10);

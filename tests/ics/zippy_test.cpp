@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,8 +14,6 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +26,7 @@
 #include "ics/board12.h"
 #include "ics/connection.h"
 #include "ics/ics_state.h"
+#include "ics_board_fixture.h"
 #include "records/game_tags.h"
 #include "settings/app_settings.h"
 #include "support/back_end_state.h"
@@ -39,50 +37,8 @@
 namespace pavlor {
 namespace {
 
-std::string FixturePath(const std::string& name) {
-    return std::string(PAVLOR_FIXTURES_DIR) + "/ics/" + name;
-}
-
-std::string FileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The server's side of the link: what the program sent, without the CR of each line end.
-class ZippyServerEnd {
-  public:
-    ZippyServerEnd() {
-        socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
-        fcntl(fds[1], F_SETFL, O_NONBLOCK);
-        link.channelKind = ProcSocket;
-        link.socket = fds[0];
-    }
-    ~ZippyServerEnd() {
-        if (icsConnection == &link) icsConnection = nullptr;
-        close(fds[0]);
-        close(fds[1]);
-    }
-    void Attach() { icsConnection = &link; }
-    std::string Sent() {
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read(fds[1], buffer, sizeof buffer)) > 0)
-            for (ssize_t i = 0; i < n; ++i)
-                if (buffer[i] != '\r') received += buffer[i];
-        return received;
-    }
-    void Clear() {
-        Sent();
-        received.clear();
-    }
-
-  private:
-    int fds[2] = {-1, -1};
-    PeerLink link;
-    std::string received;
-};
+using test::FileText;
+using test::FixturePath;
 
 // What the first engine is told.
 std::string engineHeard;
@@ -103,17 +59,13 @@ int NextDraw(int n) {
     return value % n;
 }
 
-class ZippyTest : public ::testing::Test {
+// The engine below stands in for the one the ICS client would start; Reset starts none.
+class ZippyTest : public test::IcsClientTest {
   protected:
     ZippyTest() {
-        test::ResetBackEndState();
-        ResetIcsClient();
-        appSettings.internetChessServerMode = true;
-        appSettings.noChessProgram = true;  // the engine below stands in; Reset starts none
         appSettings.zippyLines = FixturePath("talk.lines");
         ics.icsHandle = "zippy";
         controller.versionText = "Pavlor 4.2.3 + phalanx";
-        server.Attach();
         engineHeard.clear();
         draws.clear();
         zippy.random = NextDraw;
@@ -132,9 +84,7 @@ class ZippyTest : public ::testing::Test {
         return static_cast<long>(lines.rfind('^', lines.find(text)));
     }
 
-    test::RecordingFrontEnd frontEnd;
     test::FakeTime clock;
-    ZippyServerEnd server;
     PeerLink engineStandIn;
 };
 
