@@ -31,53 +31,11 @@ EngineCapture* activeCapture = nullptr;
 
 }  // namespace
 
-void LoopFrontEnd::RunOnMainThread(const std::function<void()>& work) {
-    if (std::this_thread::get_id() == mainThread) {
-        work();
-        return;
-    }
-    Job job{&work};
-    std::unique_lock lock(mutex);
-    jobs.push_back(&job);
-    queued.notify_all();
-    finished.wait(lock, [&] { return job.finished; });
-}
-
 bool LoopFrontEnd::AskQuestion(std::string_view title, std::string_view question,
                                std::string& typed) {
     questions.push_back(std::string(title) + "|" + std::string(question));
     typed = answer;
     return !answer.empty();
-}
-
-bool LoopFrontEnd::ServeOne(int waitMs) {
-    Job* job = nullptr;
-    {
-        std::unique_lock lock(mutex);
-        if (!queued.wait_for(lock, std::chrono::milliseconds(waitMs),
-                             [&] { return !jobs.empty(); }))
-            return false;
-        job = jobs.front();
-        jobs.pop_front();
-    }
-    try {
-        (*job->work)();
-    } catch (const ProgramEnded& ended) {
-        endStatus = ended.status;
-    }
-    std::lock_guard lock(mutex);
-    job->finished = true;
-    finished.notify_all();
-    return true;
-}
-
-bool LoopFrontEnd::RunUntil(const std::function<bool()>& done, int timeoutMs) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done() && !endStatus) {
-        if (Clock::now() >= deadline) return false;
-        ServeOne(20);
-    }
-    return done();
 }
 
 void LoopFrontEnd::RunFor(int ms) {
@@ -153,9 +111,7 @@ EngineTest::~EngineTest() {
         if (engine->process) KillChildProcess(engine->process, true);
         engine->process = nullptr;
     }
-    frontEnd.endStatus.reset();
-    frontEnd.RunUntil([] { return InputReadersRunning() == 0; }, 5000);
-    CloseAllInputWatches();
+    frontEnd.FinishReaders();
 }
 
 std::string ScriptedEngine::Received() const {

@@ -4,46 +4,26 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engines/engine_state.h"
-#include "support/recording_front_end.h"
+#include "support/serving_front_end.h"
 
 namespace pavlor::test {
 
-// RunOnMainThread hands the work to the test's thread, as the program's loop does; a program end
-// met while serving is caught and kept.
-class LoopFrontEnd : public RecordingFrontEnd {
+class LoopFrontEnd : public ServingFrontEnd {
   public:
-    void RunOnMainThread(const std::function<void()>& work) override;
     bool AskQuestion(std::string_view title, std::string_view question,
                      std::string& typed) override;
-    // Serves hand-overs until done() holds, the program ends, or timeoutMs passes.
-    bool RunUntil(const std::function<bool()>& done, int timeoutMs = 20000);
+    bool RunUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
+        return ServeUntil(done, timeoutMs);
+    }
     void RunFor(int ms);
 
-    std::optional<int> endStatus;
     std::vector<std::string> questions;  // "title|question"
     std::string answer;                  // what the user types when asked; empty: Cancel
-
-  private:
-    struct Job {
-        const std::function<void()>* work;
-        bool finished = false;
-    };
-    bool ServeOne(int waitMs);
-
-    std::thread::id mainThread = std::this_thread::get_id();
-    std::mutex mutex;
-    std::condition_variable queued, finished;
-    std::deque<Job*> jobs;
 };
 
 // Engine commands go here instead of a pipe; each engine gets a stand-in process.

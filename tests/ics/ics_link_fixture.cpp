@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
-
 #include "comms/input_watch.h"
 #include "comms/peer_link.h"
 #include "controller/startup.h"
@@ -17,51 +15,8 @@
 namespace pavlor::test {
 
 namespace {
-using Clock = std::chrono::steady_clock;
 int fixtureCount = 0;
 }  // namespace
-
-void IcsLoopFrontEnd::RunOnMainThread(const std::function<void()>& work) {
-    if (std::this_thread::get_id() == mainThread) {
-        work();
-        return;
-    }
-    Job job{&work};
-    std::unique_lock lock(mutex);
-    jobs.push_back(&job);
-    queued.notify_all();
-    finished.wait(lock, [&] { return job.finished; });
-}
-
-bool IcsLoopFrontEnd::ServeOne(int waitMs) {
-    Job* job = nullptr;
-    {
-        std::unique_lock lock(mutex);
-        if (!queued.wait_for(lock, std::chrono::milliseconds(waitMs),
-                             [&] { return !jobs.empty(); }))
-            return false;
-        job = jobs.front();
-        jobs.pop_front();
-    }
-    try {
-        (*job->work)();
-    } catch (const ProgramEnded& ended) {
-        endStatus = ended.status;
-    }
-    std::lock_guard lock(mutex);
-    job->finished = true;
-    finished.notify_all();
-    return true;
-}
-
-bool IcsLoopFrontEnd::RunUntil(const std::function<bool()>& done, int timeoutMs) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done() && !endStatus) {
-        if (Clock::now() >= deadline) return false;
-        ServeOne(20);
-    }
-    return done();
-}
 
 std::optional<int> IcsLoopFrontEnd::RunToEnd(int timeoutMs) {
     RunUntil([] { return false; }, timeoutMs);
@@ -95,9 +50,7 @@ IcsTest::~IcsTest() {
     if (icsConnection) KillChildProcess(icsConnection, true);
     icsConnection = nullptr;
     UnwatchAllInputs();
-    frontEnd.endStatus.reset();
-    frontEnd.RunUntil([] { return InputReadersRunning() == 0; }, 5000);
-    CloseAllInputWatches();
+    frontEnd.FinishReaders();
     ResetIcsClient();
 }
 

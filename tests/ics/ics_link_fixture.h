@@ -4,25 +4,21 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/ics_server_double.h"
-#include "support/recording_front_end.h"
+#include "support/serving_front_end.h"
 
 namespace pavlor::test {
 
-class IcsLoopFrontEnd : public RecordingFrontEnd {
+class IcsLoopFrontEnd : public ServingFrontEnd {
   public:
-    void RunOnMainThread(const std::function<void()>& work) override;
-    // Serves hand-overs until done() holds, the program ends, or timeoutMs passes.
-    bool RunUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+    bool RunUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+        return ServeUntil(done, timeoutMs);
+    }
     // Serves hand-overs until the program ends; its status, or none when time ran out.
     std::optional<int> RunToEnd(int timeoutMs = 10000);
 
@@ -37,19 +33,6 @@ class IcsLoopFrontEnd : public RecordingFrontEnd {
     std::string shown, plain;
     std::vector<bool> hiddenChanges;
     std::vector<std::string> icsTitles;
-    std::optional<int> endStatus;
-
-  private:
-    struct Job {
-        const std::function<void()>* work;
-        bool finished = false;
-    };
-    bool ServeOne(int waitMs);
-
-    std::thread::id mainThread = std::this_thread::get_id();
-    std::mutex mutex;
-    std::condition_variable queued, finished;
-    std::deque<Job*> jobs;
 };
 
 // A test with ICS mode on, shipped settings otherwise, and a clean client.
