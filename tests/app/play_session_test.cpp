@@ -1,9 +1,6 @@
 // pavlor-cli sessions on standard input: play against engines (scripted and real), navigation,
 // take-backs and offers, as a user of the headless program meets them.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -14,33 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "support/cli_child.h"
+
 namespace pavlor::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// pavlor-cli run in the test's scratch directory, standard input fed line by line, standard
-// error kept in a file that the test reads while the program runs.
-class Session {
-  public:
-    explicit Session(const std::vector<std::string>& arguments);
-    ~Session();
-    void Send(const std::string& line);
-    void CloseInput();
-    // Waits until standard error holds the text (that many times); false on a timeout or exit.
-    bool WaitFor(const std::string& text, int timeoutMs = 10000, int occurrences = 1);
-    // Ends the input and waits for the exit status (-1: killed after the timeout).
-    int Finish(int timeoutMs = 20000);
-    std::string Errors() const;
-
-  private:
-    bool HasExited();
-    std::string directory, errorsPath, outputPath;
-    pid_t pid = -1;
-    int toProgram = -1;
-    bool exited = false;
-    int exitStatus = -1;
-};
 
 std::string TestName() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -117,91 +93,18 @@ int CountOf(const std::string& text, const std::string& part) {
     return count;
 }
 
-Session::Session(const std::vector<std::string>& arguments) {
-    directory = ScratchDirectory();
-    errorsPath = directory + "/stderr.txt";
-    outputPath = directory + "/stdout.txt";
-    int input[2];
-    if (pipe(input) != 0) return;
-    pid = fork();
-    if (pid == 0) {
-        dup2(input[0], 0);
-        close(input[0]);
-        close(input[1]);
-        FILE* out = std::fopen(outputPath.c_str(), "w");
-        FILE* err = std::fopen(errorsPath.c_str(), "w");
-        if (!out || !err || chdir(directory.c_str()) != 0) _exit(126);
-        dup2(fileno(out), 1);
-        dup2(fileno(err), 2);
-        std::string path = std::string(std::getenv("PATH") ? std::getenv("PATH") : "") +
-                           ":/usr/games:/usr/bin:/bin";
-        setenv("PATH", path.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", directory.c_str(), 1);
-        std::vector<char*> argv{const_cast<char*>(PAVLOR_CLI)};
-        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(PAVLOR_CLI, argv.data());
-        _exit(127);
+// pavlor-cli run in the test's scratch directory, which also holds its settings.
+class Session : public CliChild {
+  public:
+    explicit Session(const std::vector<std::string>& arguments)
+        : CliChild(arguments, ScratchDirectory(), ScratchDirectory()) {}
+    // Waits until standard error holds the text (that many times); false on a timeout or exit.
+    bool WaitFor(const std::string& text, int timeoutMs = 10000, int occurrences = 1) {
+        return CliChild::WaitFor(text, timeoutMs, occurrences);
     }
-    close(input[0]);
-    toProgram = input[1];
-}
-
-Session::~Session() {
-    CloseInput();
-    if (pid > 0 && !exited) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-}
-
-void Session::Send(const std::string& line) {
-    std::string text = line + "\n";
-    if (toProgram >= 0) (void)!write(toProgram, text.data(), text.size());
-}
-
-void Session::CloseInput() {
-    if (toProgram >= 0) close(toProgram);
-    toProgram = -1;
-}
-
-bool Session::WaitFor(const std::string& text, int timeoutMs, int occurrences) {
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (Clock::now() < deadline) {
-        if (CountOf(Errors(), text) >= occurrences) return true;
-        if (HasExited()) return CountOf(Errors(), text) >= occurrences;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
-bool Session::HasExited() {
-    if (exited) return true;
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) != pid) return false;
-    exited = true;
-    exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return true;
-}
-
-int Session::Finish(int timeoutMs) {
-    CloseInput();
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!HasExited()) {
-        if (Clock::now() >= deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            exited = true;
-            return exitStatus = -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return exitStatus;
-}
-
-std::string Session::Errors() const {
-    return ReadFile(errorsPath);
-}
+    // Ends the input and waits for the exit status (-1: killed after the timeout).
+    int Finish(int timeoutMs = 20000) { return CliChild::Finish(timeoutMs); }
+};
 
 // The replies of a cooperative engine: pongs and a finished feature list (no interrupts: the
 // double would not survive one).

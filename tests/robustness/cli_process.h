@@ -3,10 +3,10 @@
 // optionally a limit on the size of any file it writes (a disk that fills up).
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 #include <vector>
+
+#include "support/cli_child.h"
 
 namespace pavlor::test {
 
@@ -14,36 +14,18 @@ struct CliLimits {
     long long fileSizeBytes = -1;  // writes past this fail with EFBIG; -1: no limit
 };
 
-class CliProcess {
+class CliProcess : public CliChild {
   public:
     // Runs in directory (created if missing) with a private settings location.
     CliProcess(const std::vector<std::string>& arguments, const std::string& directory,
                CliLimits limits = {});
     ~CliProcess();
-    CliProcess(const CliProcess&) = delete;
-    CliProcess& operator=(const CliProcess&) = delete;
 
-    pid_t Pid() const { return pid; }
-    void Send(const std::string& line);
-    void CloseInput();
     // Waits until standard error holds the text; false on a timeout or when the program ended
     // without it.
     bool WaitFor(const std::string& text, int timeoutMs = 15000);
     // Ends the input and waits for the exit status (-1: killed after the timeout).
     int Finish(int timeoutMs = 30000);
-    std::string Errors() const;
-    std::string Output() const;
-    // The most memory the program held (its peak resident set), known once it has ended.
-    long PeakKilobytes() const { return peakKb; }
-
-  private:
-    bool HasEnded();
-    std::string directory, errorsPath, outputPath;
-    pid_t pid = -1;
-    int toProgram = -1;
-    bool ended = false;
-    int status = -1;
-    long peakKb = 0;
 };
 
 // A fresh directory for the running test, below the system's temporary directory.
