@@ -52,12 +52,16 @@
 #include <thread>
 #include <vector>
 
+#include "script_rules.h"
+
 namespace {
 
-struct Rule {
-    std::string pattern;
-    std::string reply;
-};
+using peers::Matches;
+using peers::ReplyTo;
+using peers::Rule;
+using peers::RuleOf;
+using peers::SplitStep;
+using peers::Unescape;
 
 std::vector<Rule> rules;
 std::FILE* record = nullptr;
@@ -90,83 +94,9 @@ void WriteAll(const std::string& text) {
     }
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string Unescape(const std::string& text, const std::vector<std::string>& captures) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '$' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
-            size_t k = static_cast<size_t>(text[++i] - '1');
-            if (k < captures.size()) out += captures[k];
-            continue;
-        }
-        if (c != '\\' || i + 1 >= text.size()) {
-            out += c;
-            continue;
-        }
-        char e = text[++i];
-        switch (e) {
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'a':
-                out += '\a';
-                break;
-            case 'x':
-                if (i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-                    HexValue(text[i + 2]) >= 0) {
-                    out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-                    i += 2;
-                }
-                break;
-            default:
-                out += e;
-        }
-    }
-    return out;
-}
-
-// Glob match of the whole line; the stars' texts are collected in order.
-bool Matches(const char* p, const char* s, std::vector<std::string>& captures) {
-    if (*p == '\0') return *s == '\0';
-    if (*p == '*') {
-        for (const char* t = s;; ++t) {
-            captures.emplace_back(s, t);
-            if (Matches(p + 1, t, captures)) return true;
-            captures.pop_back();
-            if (*t == '\0') return false;
-        }
-    }
-    if (*s == '\0') return false;
-    if (*p != '?' && *p != *s) return false;
-    return Matches(p + 1, s + 1, captures);
-}
-
-bool Matches(const std::string& pattern, const std::string& line,
-             std::vector<std::string>& captures) {
-    captures.clear();
-    return Matches(pattern.c_str(), line.c_str(), captures);
-}
-
 void Answer(const std::string& line) {
-    std::vector<std::string> captures;
-    for (const Rule& rule : rules) {
-        if (!Matches(rule.pattern, line, captures)) continue;
-        if (!rule.reply.empty()) WriteAll(Unescape(rule.reply, captures) + "\n");
-        return;
-    }
+    std::string reply = ReplyTo(rules, line);
+    if (!reply.empty()) WriteAll(reply);
 }
 
 // Splits received bytes into lines and telnet commands.
@@ -245,15 +175,6 @@ void Expect(const std::string& pattern) {
     Fail("client closed while expecting", pattern);
 }
 
-void AddRule(const std::string& argument) {
-    size_t arrow = argument.find(" => ");
-    if (arrow == std::string::npos) {
-        rules.push_back({argument, ""});
-        return;
-    }
-    rules.push_back({argument.substr(0, arrow), argument.substr(arrow + 4)});
-}
-
 void SetChunking(const std::string& argument) {
     char* end = nullptr;
     chunkSize = std::strtoul(argument.c_str(), &end, 10);
@@ -275,7 +196,7 @@ void RunStep(const std::string& verb, const std::string& argument) {
     else if (verb == "timeout")
         timeoutSeconds = std::atoi(argument.c_str());
     else if (verb == "on")
-        AddRule(argument);
+        rules.push_back(RuleOf(argument));
     else if (verb == "close") {
         shutdown(client, SHUT_RDWR);
         close(client);
@@ -348,9 +269,8 @@ int main(int argc, char** argv) {
     }
     client = AcceptOneClient(argc > 3 ? argv[3] : nullptr);
     for (const std::string& step : steps) {
-        size_t blank = step.find(' ');
-        std::string verb = step.substr(0, blank);
-        std::string argument = blank == std::string::npos ? "" : step.substr(blank + 1);
+        std::string verb, argument;
+        SplitStep(step, verb, argument);
         RunStep(verb, argument);
     }
     std::string line;
