@@ -58,17 +58,17 @@ bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-CliProcess::CliProcess(const std::vector<std::string>& arguments, const std::string& dir,
+FaultCliProcess::FaultCliProcess(const std::vector<std::string>& arguments, const std::string& dir,
                        CliLimits limits)
     : CliChild(arguments, dir, dir + "/config", limits.fileSizeBytes) {}
 
-CliProcess::~CliProcess() = default;
+FaultCliProcess::~FaultCliProcess() = default;
 
-bool CliProcess::WaitFor(const std::string& text, int timeoutMs) {
+bool FaultCliProcess::WaitFor(const std::string& text, int timeoutMs) {
     return CliChild::WaitFor(text, timeoutMs);
 }
 
-int CliProcess::Finish(int timeoutMs) {
+int FaultCliProcess::Finish(int timeoutMs) {
     return CliChild::Finish(timeoutMs);
 }
 

@@ -14,12 +14,12 @@ struct CliLimits {
     long long fileSizeBytes = -1;  // writes past this fail with EFBIG; -1: no limit
 };
 
-class CliProcess : public CliChild {
+class FaultCliProcess : public CliChild {
   public:
     // Runs in directory (created if missing) with a private settings location.
-    CliProcess(const std::vector<std::string>& arguments, const std::string& directory,
+    FaultCliProcess(const std::vector<std::string>& arguments, const std::string& directory,
                CliLimits limits = {});
-    ~CliProcess();
+    ~FaultCliProcess();
 
     // Waits until standard error holds the text; false on a timeout or when the program ended
     // without it.

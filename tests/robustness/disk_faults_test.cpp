@@ -58,7 +58,7 @@ TEST_P(FailingSave, ShowsTheErrorAndKeepsFileAndGame) {
         limits.fileSizeBytes = static_cast<long long>(OldGames.size()) + 12;
     }
     std::string good = dir + "/good.txt";
-    CliProcess cli({"-ncp"}, dir, limits);
+    FaultCliProcess cli({"-ncp"}, dir, limits);
     for (const char* move : {"e4", "e5", "Nf3"}) cli.Send(move);
     ASSERT_TRUE(cli.WaitFor("2. Nf3")) << cli.Errors();
     cli.Send(std::string(c.command) + " " + target);
@@ -96,7 +96,7 @@ TEST(FailingSettingsSave, AFillingDiskLeavesTheOldFileAndNoTemporary) {
     WriteFile(settings, OldSettings);
     CliLimits limits;
     limits.fileSizeBytes = 200;  // the whole settings text is far longer
-    CliProcess cli({"-settingsFile", settings, "-ncp"}, dir, limits);
+    FaultCliProcess cli({"-settingsFile", settings, "-ncp"}, dir, limits);
     cli.Send(":Save Settings Now");
     ASSERT_TRUE(cli.WaitFor("Error: " + settings + ": File too large")) << cli.Errors();
     EXPECT_EQ(cli.Finish(), 0) << cli.Errors();
@@ -115,7 +115,7 @@ TEST(FailingSettingsSave, AFullDeviceIsWrittenNotReplaced) {
     ASSERT_EQ(stat("/dev/full", &before), 0);
     ASSERT_TRUE(IsTheFullDevice(before)) << "this machine has no /dev/full to test with";
     std::string dir = TestDirectory();
-    CliProcess cli({"-settingsFile", "/dev/full", "-ncp"}, dir);
+    FaultCliProcess cli({"-settingsFile", "/dev/full", "-ncp"}, dir);
     cli.Send(":Save Settings Now");
     bool shown = cli.WaitFor("Error: /dev/full: No space left on device");
     EXPECT_EQ(cli.Finish(), 0) << cli.Errors();

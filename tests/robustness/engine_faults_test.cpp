@@ -67,7 +67,7 @@ TEST_P(KilledEngine, IsReportedAndTheGameSoFarSaved) {
     std::string engine = KillingWrapper(
         dir, EngineBasics + "on e2e4 => move e7e5\non analyze => stat01: 1 10 1 1 1\n", c.killLine);
     std::string saved = dir + "/saved.pgn";
-    CliProcess cli({"-fcp", engine, "-sgf", saved}, dir);
+    FaultCliProcess cli({"-fcp", engine, "-sgf", saved}, dir);
     cli.Send("e4");
     ASSERT_TRUE(cli.WaitFor("1... e5")) << cli.Errors();
     cli.Send(c.lastInput);
@@ -125,7 +125,7 @@ TEST_P(FloodingEngine, KeepsMemoryBoundedAndStillUnderstandsItsMoves) {
               std::string("#!/bin/sh\ntrap '' INT\n") + c.flood +
                   "\necho\nexec ./scripted_engine engine.script engine.received\n");
     chmod((dir + "/flood.sh").c_str(), 0755);
-    CliProcess cli({"-fcp", "./flood.sh"}, dir);
+    FaultCliProcess cli({"-fcp", "./flood.sh"}, dir);
     cli.Send("e4");
     EXPECT_TRUE(cli.WaitFor("1... e5", 120000)) << cli.Errors().substr(0, 2000);
     EXPECT_EQ(cli.Finish(), 0) << cli.Errors().substr(0, 2000);

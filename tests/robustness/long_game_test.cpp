@@ -34,7 +34,7 @@ const char* const TooLong = "Game too long; increase MAX_MOVES and recompile";
 TEST(LongGame, NineHundredNinetyNinePliesLoadAndSaveWhole) {
     std::string dir = TestDirectory();
     WriteFile(dir + "/long.pgn", GameFile(999));
-    CliProcess cli({"-ncp", "-lgf", dir + "/long.pgn"}, dir);
+    FaultCliProcess cli({"-ncp", "-lgf", dir + "/long.pgn"}, dir);
     cli.Send(":Save Game " + dir + "/again.pgn");
     EXPECT_EQ(cli.Finish(), 0) << cli.Errors();
     EXPECT_FALSE(Contains(cli.Errors(), TooLong)) << cli.Errors();
@@ -45,7 +45,7 @@ TEST(LongGame, NineHundredNinetyNinePliesLoadAndSaveWhole) {
 TEST(LongGame, OnePlyMoreFromAFileEndsTheProgram) {
     std::string dir = TestDirectory();
     WriteFile(dir + "/long.pgn", GameFile(1000));
-    CliProcess cli({"-ncp", "-lgf", dir + "/long.pgn"}, dir);
+    FaultCliProcess cli({"-ncp", "-lgf", dir + "/long.pgn"}, dir);
     EXPECT_TRUE(cli.WaitFor(TooLong)) << cli.Errors();
     EXPECT_EQ(cli.Finish(), 1) << cli.Errors();
 }
@@ -54,7 +54,7 @@ TEST(LongGame, OnePlyMoreTypedEndsTheProgramAndTheGameIsSavedFirst) {
     std::string dir = TestDirectory();
     WriteFile(dir + "/long.pgn", GameFile(999));
     std::string saved = dir + "/saved.pgn";
-    CliProcess cli({"-ncp", "-lgf", dir + "/long.pgn", "-sgf", saved}, dir);
+    FaultCliProcess cli({"-ncp", "-lgf", dir + "/long.pgn", "-sgf", saved}, dir);
     cli.Send(":Forward to End");
     cli.Send(":Edit Game");
     cli.Send("Ng8");

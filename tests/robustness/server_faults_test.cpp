@@ -54,7 +54,7 @@ TEST(MisbehavingServer, AMegabyteWithoutALineEndIsBoundedAndTheNextLinesStillCou
                                  "send after the flood\nexpect quit\nclose\n",
                              dir));
     std::string saved = dir + "/observed.pgn";
-    CliProcess cli(ServerArguments(server), dir);
+    FaultCliProcess cli(ServerArguments(server), dir);
     ASSERT_TRUE(server.WaitForReceived("$style 12", 20));
     for (int i = 0; i < 3000 && !Contains(cli.Output(), "after the flood"); ++i) usleep(10000);
     ASSERT_TRUE(Contains(cli.Output(), "after the flood")) << cli.Errors();
@@ -74,7 +74,7 @@ TEST(MisbehavingServer, ClosingInAGameEndsTheProgramAndSavesTheGameSoFar) {
     std::string saved = dir + "/observed.pgn";
     std::vector<std::string> arguments = ServerArguments(server);
     arguments.insert(arguments.end(), {"-sgf", saved});
-    CliProcess cli(arguments, dir);
+    FaultCliProcess cli(arguments, dir);
     EXPECT_EQ(server.Wait(20), 0) << server.Errors();
     EXPECT_TRUE(cli.WaitFor("Connection closed by ICS")) << cli.Errors();
     EXPECT_EQ(cli.Finish(), 0) << cli.Errors();

@@ -66,7 +66,7 @@ TEST_P(GarbageSettings, AreRefusedOrReadWithinBounds) {
     std::string settings = dir + "/garbage.ini";
     std::string contents = c.contents();
     WriteFile(settings, contents);
-    CliProcess cli({"-settingsFile", settings, "-ncp"}, dir);
+    FaultCliProcess cli({"-settingsFile", settings, "-ncp"}, dir);
     cli.Send("e4");
     EXPECT_EQ(cli.Finish(60000), c.status) << cli.Errors().substr(0, 300);
     EXPECT_TRUE(Contains(cli.Errors().substr(0, 4096), c.shown)) << cli.Errors().substr(0, 300);
