@@ -27,10 +27,10 @@ void ListPseudoMoves(BoardSquares& board, RuleFlags flags, int epFile, MoveVisit
                      void* closure);
 int ListLegalMoves(BoardSquares& board, RuleFlags flags, int epFile, MoveVisitor visitor,
                    void* closure);
-int CountAttacksOnKing(BoardSquares& board, RuleFlags flags, int fromRank, int fromFile,
-                       int toRank, int toFile, bool epCapture);
-MoveKind ClassifyMove(BoardSquares& board, RuleFlags flags, int epFile, int fromRank,
-                      int fromFile, int toRank, int toFile, char promotionLetter);
+int CountAttacksOnKing(BoardSquares& board, RuleFlags flags, int fromRank, int fromFile, int toRank,
+                       int toFile, bool epCapture);
+MoveKind ClassifyMove(BoardSquares& board, RuleFlags flags, int epFile, int fromRank, int fromFile,
+                      int toRank, int toFile, char promotionLetter);
 MateState GetMateState(BoardSquares& board, RuleFlags flags, int epFile);
 void ResolveMove(BoardSquares& board, RuleFlags flags, int epFile, MoveQuery& query);
 // `out` has room for at least 10 characters; the text is NUL-terminated.

@@ -122,8 +122,12 @@ extern const BoardSquares twoKingsStartPosition;
 
 char PieceLetter(PieceCode square);
 PieceCode PieceFromLetter(char letter);
-inline bool IsWhitePiece(PieceCode p) { return p >= WhitePawn && p <= WhiteKing; }
-inline bool IsBlackPiece(PieceCode p) { return p >= BlackPawn && p <= BlackKing; }
+inline bool IsWhitePiece(PieceCode p) {
+    return p >= WhitePawn && p <= WhiteKing;
+}
+inline bool IsBlackPiece(PieceCode p) {
+    return p >= BlackPawn && p <= BlackKing;
+}
 inline bool SameColour(PieceCode a, PieceCode b) {
     return (IsWhitePiece(a) && IsWhitePiece(b)) || (IsBlackPiece(a) && IsBlackPiece(b));
 }

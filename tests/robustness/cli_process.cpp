@@ -59,7 +59,7 @@ bool Contains(const std::string& text, const std::string& part) {
 }
 
 FaultCliProcess::FaultCliProcess(const std::vector<std::string>& arguments, const std::string& dir,
-                       CliLimits limits)
+                                 CliLimits limits)
     : CliChild(arguments, dir, dir + "/config", limits.fileSizeBytes) {}
 
 FaultCliProcess::~FaultCliProcess() = default;

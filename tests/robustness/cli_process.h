@@ -18,7 +18,7 @@ class FaultCliProcess : public CliChild {
   public:
     // Runs in directory (created if missing) with a private settings location.
     FaultCliProcess(const std::vector<std::string>& arguments, const std::string& directory,
-               CliLimits limits = {});
+                    CliLimits limits = {});
     ~FaultCliProcess();
 
     // Waits until standard error holds the text; false on a timeout or when the program ended

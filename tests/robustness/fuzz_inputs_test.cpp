@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#define PAVLOR_REPLAY_TARGETS(X)                                                            \
-    X(board_line)                                                                           \
-    X(engine_features)                                                                      \
-    X(engine_line)                                                                          \
-    X(ics_output) X(load_game) X(load_position) X(move_list) X(parse_options) X(parse_tags) \
-        X(read_fen)
+#define PAVLOR_REPLAY_TARGETS(X) \
+    X(board_line)                \
+    X(engine_features)           \
+    X(engine_line)               \
+    X(ics_output)                \
+    X(load_game) X(load_position) X(move_list) X(parse_options) X(parse_tags) X(read_fen)
 
 #define PAVLOR_DECLARE_REPLAY(name) \
     extern "C" int PavlorReplay_##name(const std::uint8_t* data, std::size_t size);

@@ -13,6 +13,6 @@ inline bool CorpusPresent() {
 
 }  // namespace pavlor::test
 
-#define PAVLOR_SKIP_WITHOUT_CORPUS()                 \
-    if (!::pavlor::test::CorpusPresent())            \
+#define PAVLOR_SKIP_WITHOUT_CORPUS()      \
+    if (!::pavlor::test::CorpusPresent()) \
     GTEST_SKIP() << "no real-game corpus at " PAVLOR_CORPUS_DIR
