@@ -1,7 +1,8 @@
 // The game record: appending plies, showing them, and going back to an empty game.
 #include "controller/game_record.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <cstring>
 
 #include "chess/rules.h"
 #include "clocks/clocks.h"
@@ -45,18 +46,26 @@ bool ParseTimeControlText(const char* text, int increment, int movesPerSession) 
 namespace {
 void WriteMoveText(char* out, size_t size, int fromFile, int fromRank, int toFile, int toRank,
                    char promoChar) {
-    char toF = static_cast<char>('a' + toFile), toR = static_cast<char>('1' + toRank);
+    // Composed by hand and copied as snprintf would: this runs for every recorded move.
+    char text[8];
+    size_t length = 0;
     if (fromRank == DropRank) {
         char piece = PieceLetter(static_cast<PieceCode>(fromFile));
         if (piece >= 'a' && piece <= 'z') piece = static_cast<char>(piece - 'a' + 'A');
-        std::snprintf(out, size, "%c@%c%c\n", piece, toF, toR);
-        return;
+        text[length++] = piece;
+        text[length++] = '@';
+    } else {
+        text[length++] = static_cast<char>('a' + fromFile);
+        text[length++] = static_cast<char>('1' + fromRank);
     }
-    char fromF = static_cast<char>('a' + fromFile), fromR = static_cast<char>('1' + fromRank);
-    if (promoChar != 0 && promoChar != 'x')
-        std::snprintf(out, size, "%c%c%c%c%c\n", fromF, fromR, toF, toR, promoChar);
-    else
-        std::snprintf(out, size, "%c%c%c%c\n", fromF, fromR, toF, toR);
+    text[length++] = static_cast<char>('a' + toFile);
+    text[length++] = static_cast<char>('1' + toRank);
+    if (fromRank != DropRank && promoChar != 0 && promoChar != 'x') text[length++] = promoChar;
+    text[length++] = '\n';
+    if (size == 0) return;
+    length = std::min(length, size - 1);
+    std::memcpy(out, text, length);
+    out[length] = 0;
 }
 
 // A promotion given without a letter is played as a queen; its SAN names the queen, so that the

@@ -24,52 +24,85 @@ int StopFrom(const char* buffer, int p, char c) {
     return at;
 }
 
-void Keep(std::string& capture, const char* text, int count) {
-    capture.assign(text, std::min(static_cast<size_t>(count), CaptureLimit));
-}
+using PendingStar = PatternMatchState::PendingStar;
 
-// "*" then c: captures into capture; p is left after the c. False when a line or the text ends.
-bool CaptureUpTo(const char* buffer, int& p, char c, std::string& capture) {
+// "*" then c: the star's span; p is left after the c. False when a line or the text ends.
+bool SpanUpTo(const char* buffer, int& p, char c, PendingStar& star) {
     int at = StopFrom(buffer, p, c);
     if (buffer[at] != c) return false;
-    Keep(capture, buffer + p, at - p);
+    star = {buffer + p, at - p};
     p = at + 1;
     return true;
 }
 
-bool CaptureRestOfLine(const char* buffer, int& p, std::string& capture) {
+bool SpanRestOfLine(const char* buffer, int& p, PendingStar& star) {
     int at = StopFrom(buffer, p, '\0');
     if (buffer[at] == '\0') return false;
-    Keep(capture, buffer + p, at - p);
+    star = {buffer + p, at - p};
     p = at;
     return true;
 }
+
+void TakeAllPendingStars() {
+    const PendingStar* pending = patternMatch.pending.data();
+    for (size_t i = 0; i < static_cast<size_t>(CaptureCount); ++i)
+        if (pending[i].count >= 0) TakePendingStar(i);
+}
 }  // namespace
 
+void TakePendingStar(size_t index) {
+    PendingStar& star = patternMatch.pending.data()[index];
+    patternMatch.captures.data()[index].assign(
+        star.text, std::min(static_cast<size_t>(star.count), CaptureLimit));
+    star.count = -1;
+}
+
 void BeginPatternScan(const char* buffer) {
+    // The spans point into the buffer that is done with.
+    TakeAllPendingStars();
     patternMatch.scanBuffer = buffer;
     patternMatch.stops.fill({});
 }
 
 bool MatchPattern(const char* buffer, int& position, const char* pattern) {
+    // Most tries fail on their first byte.
+    if (*pattern != '\0' && *pattern != '*' && buffer[position] != *pattern) return false;
+    PendingStar* pending = patternMatch.pending.data();
     int p = position;
     int star = 0;
+    bool matched = true;
     for (const char* q = pattern; *q != '\0';) {
-        if (buffer[p] == '\0') return false;
-        if (*q != '*') {
-            if (buffer[p++] != *q++) return false;
-            continue;
-        }
-        if (star >= CaptureCount) return false;
-        std::string& capture = patternMatch.captures[static_cast<size_t>(star++)];
-        capture.clear();
-        if (q[1] == '\0') {
-            if (!CaptureRestOfLine(buffer, p, capture)) return false;
+        if (buffer[p] == '\0') {
+            matched = false;
             break;
         }
-        if (!CaptureUpTo(buffer, p, q[1], capture)) return false;
+        if (*q != '*') {
+            if (buffer[p++] != *q++) {
+                matched = false;
+                break;
+            }
+            continue;
+        }
+        if (star >= CaptureCount) {
+            matched = false;
+            break;
+        }
+        // A star that finds no end leaves its capture empty.
+        PendingStar& span = pending[star++];
+        span = {"", 0};
+        if (q[1] == '\0') {
+            matched = SpanRestOfLine(buffer, p, span);
+            break;
+        }
+        if (!SpanUpTo(buffer, p, q[1], span)) {
+            matched = false;
+            break;
+        }
         q += 2;
     }
+    // Outside a scan nothing says how long the text lives.
+    if (matched || buffer != patternMatch.scanBuffer) TakeAllPendingStars();
+    if (!matched) return false;
     position = p;
     patternMatch.consumedMark = p;
     return true;

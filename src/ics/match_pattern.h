@@ -23,6 +23,14 @@ struct PatternMatchState {
         int from = -1, at = -1;
     };
     std::array<StarStop, 256> stops{};
+    // A failed try leaves its stars as text spans in the scan buffer; they become captures when
+    // read, when a later try succeeds or when the scan ends. Most tries fail, and copying their
+    // stars at every position was most of the scan's cost.
+    struct PendingStar {
+        const char* text = nullptr;
+        int count = -1;  // -1: the capture holds the star
+    };
+    std::array<PendingStar, CaptureCount> pending{};
 };
 
 // Marks buffer as the one being scanned (nullptr when the scan is over).
@@ -30,9 +38,14 @@ void BeginPatternScan(const char* buffer);
 
 extern PatternMatchState patternMatch;
 
+// Copies a pending star into its capture.
+void TakePendingStar(size_t index);
+
 // Star n of the last match (1-based).
 inline const std::string& Star(int n) {
-    return patternMatch.captures[static_cast<size_t>(n - 1)];
+    size_t index = static_cast<size_t>(n - 1);
+    if (patternMatch.pending[index].count >= 0) TakePendingStar(index);
+    return patternMatch.captures[index];
 }
 
 // "*c" captures up to the first c (a line end first fails); a final "*" captures to the line end,
