@@ -11,24 +11,10 @@
 #include <vector>
 
 #include "chess/types.h"
+#include "support/case_name.h"
 #include "support/recording_front_end.h"
 
 namespace pavlor::test {
-
-// A readable name for a parameterized case: the letters and digits of its text, every run of
-// anything else one underscore, then the case's index (texts may differ only in punctuation).
-inline std::string CaseName(const std::string& text, std::size_t index) {
-    std::string name;
-    for (char c : text) {
-        if (std::isalnum(static_cast<unsigned char>(c)))
-            name += c;
-        else if (!name.empty() && name.back() != '_')
-            name += '_';
-        if (name.size() >= 40) break;
-    }
-    if (!name.empty() && name.back() != '_') name += '_';
-    return name + std::to_string(index);
-}
 
 class RecordsTest : public ::testing::Test {
   public:
