@@ -1,51 +1,21 @@
 #include "comms/main_loop.h"
 
+#include <chrono>
+
 namespace pavlor::test {
-
-void MainLoopFrontEnd::RunOnMainThread(const std::function<void()>& work) {
-    if (std::this_thread::get_id() == mainThread) {
-        work();
-        return;
-    }
-    Job job{&work};
-    std::unique_lock lock(mutex);
-    jobs.push_back(&job);
-    queued.notify_one();
-    finished.wait(lock, [&] { return job.finished; });
-}
-
-bool MainLoopFrontEnd::ServeOne(std::chrono::milliseconds wait) {
-    std::unique_lock lock(mutex);
-    if (!queued.wait_for(lock, wait, [&] { return !jobs.empty(); })) return false;
-    Job* job = jobs.front();
-    jobs.pop_front();
-    lock.unlock();
-    (*job->work)();
-    lock.lock();
-    ++handOvers;
-    job->finished = true;
-    finished.notify_all();
-    return true;
-}
 
 bool MainLoopFrontEnd::RunUntil(const std::function<bool()>& done, int timeoutMs) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
-        ServeOne(std::chrono::milliseconds(5));
+        ServeOne(5);
     }
     return true;
 }
 
-bool MainLoopFrontEnd::WaitForPendingHandOver(int timeoutMs) {
-    std::unique_lock lock(mutex);
-    return queued.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                           [&] { return !jobs.empty(); });
-}
-
 void MainLoopFrontEnd::RunFor(int ms) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < deadline) ServeOne(std::chrono::milliseconds(5));
+    while (std::chrono::steady_clock::now() < deadline) ServeOne(5);
 }
 
 std::string Received::Joined() const {

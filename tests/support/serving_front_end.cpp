@@ -34,6 +34,7 @@ bool ServingFrontEnd::ServeOne(int waitMs) {
         endStatus = ended.status;
     }
     std::lock_guard lock(mutex);
+    ++handOvers;
     job->finished = true;
     finished.notify_all();
     return true;
@@ -46,6 +47,12 @@ bool ServingFrontEnd::ServeUntil(const std::function<bool()>& done, int timeoutM
         ServeOne(20);
     }
     return done();
+}
+
+bool ServingFrontEnd::WaitForPendingHandOver(int timeoutMs) {
+    std::unique_lock lock(mutex);
+    return queued.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [&] { return !jobs.empty(); });
 }
 
 void ServingFrontEnd::FinishReaders() {

@@ -19,6 +19,9 @@ class ServingFrontEnd : public RecordingFrontEnd {
     void RunOnMainThread(const std::function<void()>& work) override;
     // Serves until no reader thread is left waiting on this front end, then closes every watch.
     void FinishReaders();
+    int HandOvers() const { return handOvers; }
+    // Waits, without serving, until a reader is blocked handing over.
+    bool WaitForPendingHandOver(int timeoutMs = 10000);
 
     std::optional<int> endStatus;
 
@@ -38,6 +41,7 @@ class ServingFrontEnd : public RecordingFrontEnd {
     std::mutex mutex;
     std::condition_variable queued, finished;
     std::deque<Job*> jobs;
+    int handOvers = 0;
 };
 
 }  // namespace pavlor::test
