@@ -28,6 +28,24 @@ class FaultCliProcess : public CliChild {
     int Finish(int timeoutMs = 30000);
 };
 
+// A bound on the program's peak memory: plainKb, or sanitizedKb when the program runs under
+// AddressSanitizer, whose shadow memory and quarantine need far more room.
+constexpr long MemoryLimitKb(long plainKb, long sanitizedKb) {
+    (void)plainKb;
+    (void)sanitizedKb;
+#if defined(__SANITIZE_ADDRESS__)
+    return sanitizedKb;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return sanitizedKb;
+#else
+    return plainKb;
+#endif
+#else
+    return plainKb;
+#endif
+}
+
 // A fresh directory for the running test, below the system's temporary directory.
 std::string TestDirectory();
 std::string ReadFile(const std::string& path);

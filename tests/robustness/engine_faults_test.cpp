@@ -87,17 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, KilledEngine, ::testing::ValuesIn(killCases),
 // Memory the program may hold at most while its engine floods it: room for the program itself
 // (more under the sanitizers) but far less than the flood.
 long FloodLimitKb() {
-#if defined(__SANITIZE_ADDRESS__)
-    return 400 * 1024;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return 400 * 1024;
-#else
-    return 100 * 1024;
-#endif
-#else
-    return 100 * 1024;
-#endif
+    return MemoryLimitKb(100 * 1024, 400 * 1024);
 }
 
 struct FloodCase {

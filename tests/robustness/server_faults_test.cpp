@@ -30,17 +30,7 @@ std::vector<std::string> ServerArguments(const IcsServerDouble& server) {
 }
 
 long LineLimitKb() {
-#if defined(__SANITIZE_ADDRESS__)
-    return 400 * 1024;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return 400 * 1024;
-#else
-    return 64 * 1024;
-#endif
-#else
-    return 64 * 1024;
-#endif
+    return MemoryLimitKb(64 * 1024, 400 * 1024);
 }
 
 TEST(MisbehavingServer, AMegabyteWithoutALineEndIsBoundedAndTheNextLinesStillCount) {

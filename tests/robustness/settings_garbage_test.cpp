@@ -45,17 +45,7 @@ const GarbageCase garbageCases[] = {
 };
 
 long GarbageLimitKb() {
-#if defined(__SANITIZE_ADDRESS__)
-    return 1024 * 1024;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return 1024 * 1024;
-#else
-    return 200 * 1024;
-#endif
-#else
-    return 200 * 1024;
-#endif
+    return MemoryLimitKb(200 * 1024, 1024 * 1024);
 }
 
 class GarbageSettings : public ::testing::TestWithParam<GarbageCase> {};
