@@ -82,15 +82,21 @@ void TellEnginesResult(MoveKind result, const char* details) {
     if (gameMode == ModeTwoMachines && secondEngine.process) SendToEngine(line, secondEngine);
 }
 
-void SaveFinishedGame() {
-    if (gameRecord.forwardMost <= 0 || gameMode == ModePlayFromFile || gameMode == ModeEditGame)
-        return;
+// Where the settings ask for it: the game appended to its file (or offered in the save dialog)
+// and the final position written.
+void SaveGameAsSet() {
     if (!appSettings.saveGameFile.empty())
         SaveGameToPath(appSettings.saveGameFile.c_str(), true);
     else if (appSettings.autoSaveGames)
         SaveGameDialog();
     if (!appSettings.savePositionFile.empty())
         SavePositionToPath(appSettings.savePositionFile.c_str());
+}
+
+void SaveFinishedGame() {
+    if (gameRecord.forwardMost <= 0 || gameMode == ModePlayFromFile || gameMode == ModeEditGame)
+        return;
+    SaveGameAsSet();
 }
 
 void RecordResult(MoveKind result, const char* details, GameEndOrigin origin) {
@@ -212,12 +218,7 @@ GameMode FinishGame(MoveKind result, const char* details, GameEndOrigin origin) 
 
 void SaveUnfinishedGame() {
     if (gameRecord.forwardMost <= gameRecord.backwardMost || currentTags.resultDetails) return;
-    if (!appSettings.saveGameFile.empty())
-        SaveGameToPath(appSettings.saveGameFile.c_str(), true);
-    else if (appSettings.autoSaveGames)
-        SaveGameDialog();
-    if (!appSettings.savePositionFile.empty())
-        SavePositionToPath(appSettings.savePositionFile.c_str());
+    SaveGameAsSet();
 }
 
 void CloseIcsLink() {
