@@ -56,15 +56,8 @@ class Console {
             }
             dup2(err[1], 2);
             if (chdir(directory.c_str()) != 0) _exit(126);
-            setenv("XDG_CONFIG_HOME", (directory + "/config").c_str(), 1);
-            std::vector<char*> argv;
-            static std::string program = PAVLOR_CLI;
-            argv.push_back(program.data());
-            for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
             for (int fd = 3; fd < 256; ++fd) close(fd);
-            execv(program.c_str(), argv.data());
-            _exit(127);
+            ExecCli(arguments, directory + "/config");
         }
         close(err[1]);
         if (terminal) {

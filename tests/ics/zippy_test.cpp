@@ -668,15 +668,8 @@ class RunningProgram {
             dup2(out, 1);
             dup2(out, 2);
             if (chdir(directory.c_str()) != 0) _exit(126);
-            setenv("XDG_CONFIG_HOME", (directory + "/config").c_str(), 1);
             putenv(const_cast<char*>(environment.c_str()));
-            std::vector<char*> argv;
-            static std::string program = PAVLOR_CLI;
-            argv.push_back(program.data());
-            for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
-            _exit(127);
+            test::ExecCli(arguments, directory + "/config");
         }
         close(in[0]);
         keyboard = in[1];

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/cli_runner.h"
+
 namespace pavlor::test {
 
 namespace {
@@ -54,18 +56,13 @@ CliChild::CliChild(const std::vector<std::string>& arguments, const std::string&
         std::string path = std::string(std::getenv("PATH") ? std::getenv("PATH") : "") +
                            ":/usr/games:/usr/bin:/bin";
         setenv("PATH", path.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
         if (fileSizeBytes >= 0) {
             // A write past the limit then fails with EFBIG instead of ending the process.
             signal(SIGXFSZ, SIG_IGN);
             rlimit limit{static_cast<rlim_t>(fileSizeBytes), static_cast<rlim_t>(fileSizeBytes)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
-        std::vector<char*> argv{const_cast<char*>(PAVLOR_CLI)};
-        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(PAVLOR_CLI, argv.data());
-        _exit(127);
+        ExecCli(arguments, configHome);
     }
     close(input[0]);
     toProgram = input[1];

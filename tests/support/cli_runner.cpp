@@ -20,14 +20,7 @@ void ChildSide(const std::vector<std::string>& arguments, const std::string& dir
     dup2(out, 1);
     dup2(err, 2);
     if (chdir(directory.c_str()) != 0) _exit(126);
-    setenv("XDG_CONFIG_HOME", (directory + "/config").c_str(), 1);
-    std::vector<char*> argv;
-    static std::string program = PAVLOR_CLI;
-    argv.push_back(program.data());
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+    ExecCli(arguments, directory + "/config");
 }
 
 // Feeds the input and collects both outputs until they close or the time is up.
@@ -156,6 +149,15 @@ CliRun CliProcess::Finish(int seconds, bool keepInput) {
     pid = -1;
     run.status = finished && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+void ExecCli(const std::vector<std::string>& arguments, const std::string& configHome) {
+    setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(PAVLOR_CLI)};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(PAVLOR_CLI, argv.data());
+    _exit(127);
 }
 
 std::string FreshDirectory(const std::string& name) {

@@ -43,6 +43,10 @@ class CliProcess {
     CliRun run;
 };
 
+// In a forked child: runs pavlor-cli with arguments and its settings below configHome; never
+// returns (status 127 when the program cannot be run).
+[[noreturn]] void ExecCli(const std::vector<std::string>& arguments, const std::string& configHome);
+
 // A fresh directory below the test temporary directory.
 std::string FreshDirectory(const std::string& name);
 
