@@ -28,9 +28,7 @@ const ChatGroup ChatGroups[] = {
 };
 
 bool MatchGroup(ScanContext& c, const ChatGroup& group) {
-    for (const char* pattern : group.patterns)
-        if (pattern && Match(c, pattern)) return true;
-    return false;
+    return MatchAny(c, group.patterns) >= 0;
 }
 
 // The channel number after the last "(" of star 2, or star 2 itself.
@@ -113,10 +111,7 @@ const OfferRow OfferRows[] = {
 bool RecogniseOffer(ScanContext& c) {
     int start = c.position;
     for (const OfferRow& row : OfferRows) {
-        bool matched = false;
-        for (const char* pattern : row.patterns)
-            if (pattern && !matched) matched = Match(c, pattern);
-        if (!matched) continue;
+        if (MatchAny(c, row.patterns) < 0) continue;
         if (row.textClass >= 0) ChangeTextClass(c, start, row.textClass, false);
         if (row.login) ics.pastLogin = true;
         if (row.skipLine) icsParser.parseState = ParseSkipChatLine;

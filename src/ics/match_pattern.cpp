@@ -9,38 +9,19 @@ namespace pavlor {
 PatternMatchState patternMatch;
 
 namespace {
-bool LineEnd(char c) {
-    return c == '\n' || c == '\r';
-}
-
-// The first position from p holding c, a line end or the zero byte (c 0: a line end or the zero).
-int StopFrom(const char* buffer, int p, char c) {
-    bool remembered = buffer == patternMatch.scanBuffer;
-    PatternMatchState::StarStop& stop = patternMatch.stops[static_cast<unsigned char>(c)];
-    if (remembered && stop.from <= p && p <= stop.at) return stop.at;
-    int at = p;
-    while (buffer[at] != '\0' && buffer[at] != c && !LineEnd(buffer[at])) ++at;
-    if (remembered) stop = {p, at};
-    return at;
-}
-
 using PendingStar = PatternMatchState::PendingStar;
 
-// "*" then c: the star's span; p is left after the c. False when a line or the text ends.
-bool SpanUpTo(const char* buffer, int& p, char c, PendingStar& star) {
-    int at = StopFrom(buffer, p, c);
-    if (buffer[at] != c) return false;
-    star = {buffer + p, at - p};
-    p = at + 1;
-    return true;
-}
-
-bool SpanRestOfLine(const char* buffer, int& p, PendingStar& star) {
-    int at = StopFrom(buffer, p, '\0');
-    if (buffer[at] == '\0') return false;
-    star = {buffer + p, at - p};
-    p = at;
-    return true;
+// The first position from p holding c, a line end or the zero byte (c 0: a line end or the zero).
+// Takes and returns plain values: a reference to the matcher's position would give every try a
+// sanitizer stack frame in the fuzz build.
+inline int StopFrom(const char* buffer, int p, char c) {
+    bool remembered = buffer == patternMatch.scanBuffer;
+    PatternMatchState::StarStop& stop = patternMatch.stops.data()[static_cast<unsigned char>(c)];
+    if (remembered && stop.from <= p && p <= stop.at) return stop.at;
+    int at = p;
+    for (char b = buffer[at]; b != '\0' && b != c && b != '\n' && b != '\r'; b = buffer[at]) ++at;
+    if (remembered) stop = {p, at};
+    return at;
 }
 
 void TakeAllPendingStars() {
@@ -87,17 +68,22 @@ bool MatchPattern(const char* buffer, int& position, const char* pattern) {
             matched = false;
             break;
         }
-        // A star that finds no end leaves its capture empty.
+        // "*c" captures up to the first c; a final star up to the line end, which stays. A star
+        // that finds no end leaves its capture empty.
         PendingStar& span = pending[star++];
-        span = {"", 0};
-        if (q[1] == '\0') {
-            matched = SpanRestOfLine(buffer, p, span);
-            break;
-        }
-        if (!SpanUpTo(buffer, p, q[1], span)) {
+        char end = q[1];
+        int at = StopFrom(buffer, p, end);
+        if (end == '\0' ? buffer[at] == '\0' : buffer[at] != end) {
+            span = {"", 0};
             matched = false;
             break;
         }
+        span = {buffer + p, at - p};
+        if (end == '\0') {
+            p = at;
+            break;
+        }
+        p = at + 1;
         q += 2;
     }
     // Outside a scan nothing says how long the text lives.
@@ -106,6 +92,12 @@ bool MatchPattern(const char* buffer, int& position, const char* pattern) {
     position = p;
     patternMatch.consumedMark = p;
     return true;
+}
+
+int MatchFirstOf(const char* buffer, int& position, const char* const* patterns, size_t count) {
+    for (size_t k = 0; k < count && patterns[k]; ++k)
+        if (MatchPattern(buffer, position, patterns[k])) return static_cast<int>(k);
+    return -1;
 }
 
 std::string StripEscapes(const std::string& text) {

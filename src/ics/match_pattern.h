@@ -51,6 +51,10 @@ inline const std::string& Star(int n) {
 // "*c" captures up to the first c (a line end first fails); a final "*" captures to the line end,
 // which is not consumed. The text ends at a zero byte: running into it fails.
 bool MatchPattern(const char* buffer, int& position, const char* pattern);
+// Tries up to count patterns in order (a null one ends the list); the index of the one that
+// matched, or -1. The loop stays in the matcher's file, whose comparisons the fuzz build leaves
+// untraced.
+int MatchFirstOf(const char* buffer, int& position, const char* const* patterns, size_t count);
 
 // Drops every escape character with what follows it up to and including the first letter.
 std::string StripEscapes(const std::string& text);

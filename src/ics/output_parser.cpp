@@ -45,10 +45,6 @@ void ChangeTextClass(ScanContext& c, int matchStart, int textClass, bool silent)
     icsParser.textClass = textClass;
 }
 
-bool Match(ScanContext& c, const char* pattern) {
-    return MatchPattern(c.buffer, c.position, pattern);
-}
-
 bool LookingAt(const ScanContext& c, const char* text) {
     size_t n = std::strlen(text);
     return static_cast<size_t>(c.length - c.position) >= n &&

@@ -1,6 +1,7 @@
 // The scan of one parse call, shared by the recognisers of the server-output parser.
 #pragma once
 
+#include "ics/match_pattern.h"
 #include "ics/output_parser.h"
 
 namespace pavlor {
@@ -17,13 +18,13 @@ struct ScanContext {
 void ShowTextUpTo(ScanContext& c, int end);
 // Shows the text before matchStart, then sets the class (only with colorizeMessages).
 void ChangeTextClass(ScanContext& c, int matchStart, int textClass, bool silent);
-bool Match(ScanContext& c, const char* pattern);
+inline bool Match(ScanContext& c, const char* pattern) {
+    return MatchPattern(c.buffer, c.position, pattern);
+}
 // Tries the patterns in order at the position; the index of the one that matched, or -1.
 template <size_t N>
 int MatchAny(ScanContext& c, const char* const (&patterns)[N]) {
-    for (size_t k = 0; k < N; ++k)
-        if (Match(c, patterns[k])) return static_cast<int>(k);
-    return -1;
+    return MatchFirstOf(c.buffer, c.position, patterns, N);
 }
 bool LookingAt(const ScanContext& c, const char* text);
 

@@ -29,9 +29,8 @@ class Attempt {
     }
     template <size_t N>
     bool MatchAny(const char* const (&patterns)[N]) {
-        for (const char* pattern : patterns)
-            if (Match(pattern)) return true;
-        return false;
+        position = start;
+        return MatchFirstOf(buffer, position, patterns, N) >= 0;
     }
     bool Handled() { return true; }
     bool NotHandled() {
