@@ -1,6 +1,7 @@
 #include "fuzz_support.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "chess/scanner.h"
 #include "clocks/clocks.h"
@@ -69,6 +70,34 @@ const AppSettings& QuietSettings() {
     return settings;
 }
 
+// ResetControllerForTest builds a whole fresh record, a thousand positions and comments, and
+// moves it in: a tenth of a short input's run. Filled in place, the record ends up the same.
+void ResetRecordAndController() {
+    GameRecord& r = gameRecord;
+    // A member added to the record needs its line here.
+    struct SameMembers {
+        decltype(r.positions) positions;
+        decltype(r.moveText) moveText;
+        decltype(r.sanText) sanText;
+        decltype(r.comments) comments;
+        decltype(r.whiteClockAt) whiteClockAt;
+        decltype(r.blackClockAt) blackClockAt;
+        int backwardMost, currentPly, forwardMost;
+    };
+    static_assert(sizeof(SameMembers) == sizeof(GameRecord));
+    r.positions.fill({});
+    r.moveText.fill({});
+    r.sanText.fill({});
+    static const size_t emptyCapacity = std::string().capacity();
+    for (std::string& comment : r.comments)
+        if (!comment.empty() || comment.capacity() != emptyCapacity) std::string().swap(comment);
+    r.whiteClockAt.fill(0);
+    r.blackClockAt.fill(0);
+    r.backwardMost = r.currentPly = r.forwardMost = 0;
+    r.positions[0] = standardStartPosition;
+    controller = ControllerState{};
+}
+
 }  // namespace
 
 void ResetForInput() {
@@ -78,7 +107,7 @@ void ResetForInput() {
     ResetPositionLoaderForTest();
     ClearGameList();
     appSettings = QuietSettings();
-    ResetControllerForTest();
+    ResetRecordAndController();
     ResetClocks();
     ResetFrontEndServices();
     ResetUserMoveForTest();
