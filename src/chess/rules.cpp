@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "chess/legal_moves.h"
+#include "chess/square_sets.h"
 #include "chess/text_helpers.h"
 
 namespace pavlor {
@@ -185,10 +186,35 @@ bool IsCastlingShape(PieceCode piece, int fr, int ff, int tr, int tf) {
     return (ff == 4 && (tf == 6 || tf == 2)) || (ff == 3 && (tf == 1 || tf == 5));
 }
 
+// The legal moves of the moving piece's kind onto the target, from the square sets; false when
+// the move itself is not legal (the general walk then tells the rest).
+bool QuickSanSink(const movegen::SquareSets& s, SanSink& sink) {
+    const int from = sink.fr * 8 + sink.ff, to = sink.tr * 8 + sink.tf;
+    if (!(s.own >> from & 1)) return false;
+    const int type = sink.piece - (s.white ? WhitePawn : BlackPawn);
+    if (!movegen::PieceReaches(s, type, from, to) || !s.Legal(PlainMove, from, to)) return false;
+    sink.found = true;
+    sink.kind = PlainMove;
+    for (uint64_t others = s.planes.Holding(sink.piece) & ~movegen::Bit(from); others;
+         others &= others - 1) {
+        const int square = __builtin_ctzll(others);
+        if (!movegen::PieceReaches(s, type, square, to) || !s.Legal(PlainMove, square, to))
+            continue;
+        if (square >> 3 == sink.fr)
+            ++sink.sameRank;
+        else if ((square & 7) == sink.ff)
+            ++sink.sameFile;
+        else
+            ++sink.other;
+    }
+    return true;
+}
+
 MoveKind PieceSan(BoardSquares& b, RuleFlags flags, int epFile, int fr, int ff, int tr, int tf,
                   char letter, TextOut& text) {
     SanSink sink{b[fr][ff], fr, ff, tr, tf, false, IllegalMove, 0, 0, 0, b};
-    movegen::GenerateLegalFrom(b, flags, epFile, sink);
+    const movegen::SquareSets* sets = movegen::KnownSquareSets(b, flags);
+    if (!sets || !QuickSanSink(*sets, sink)) movegen::GenerateLegalFrom(b, flags, epFile, sink);
     MoveKind kind = sink.kind;
     if (!sink.found) {
         if (!(flags & FlagIgnoreCheck))
@@ -251,6 +277,51 @@ void Explode(BoardSquares& b, int tr, int tf) {
     b[tr][tf] = EmptySquare;
 }
 
+// The kind of a move of an own piece other than a castling, from the square sets; false when
+// the general walk must answer.
+bool QuickClassify(const movegen::SquareSets& s, int epFile, ClassifySink& sink) {
+    const int from = sink.fr * 8 + sink.ff, to = sink.tr * 8 + sink.tf;
+    if (!(s.own >> from & 1)) return false;
+    if (from == s.king && sink.fr == sink.tr && (sink.tf - sink.ff == 2 || sink.ff - sink.tf == 2))
+        return false;
+    const MoveKind kind = movegen::PseudoMoveKind(s, epFile, from, to);
+    sink.result = kind != ImpossibleMove && s.Legal(kind, from, to) ? kind : IllegalMove;
+    return true;
+}
+
+// ResolveMove() for a query with a target square, from the square sets; false when the general
+// walk must answer (a castling could fit, or no legal move does).
+bool QuickResolve(const movegen::SquareSets& s, int epFile, MoveQuery& query,
+                  const ResolveSink& sink) {
+    if (!OnBoard(query.toRank, query.toFile)) return false;
+    const uint64_t from = sink.From(*s.board, s.white) & s.own;
+    const int home = s.white ? 0 : 7;
+    if (query.toRank == home && (from & movegen::Bit(s.king)) && s.king >> 3 == home &&
+        ((s.king & 7) == 4 || (s.king & 7) == 3) && query.toFile != 0 && query.toFile != 3 &&
+        query.toFile != 4 && query.toFile != 7)
+        return false;
+    const int to = query.toRank * 8 + query.toFile;
+    for (uint64_t squares = from; squares; squares &= squares - 1) {
+        const int square = __builtin_ctzll(squares);
+        const MoveKind kind = movegen::PseudoMoveKind(s, epFile, square, to);
+        if (kind == ImpossibleMove || !s.Legal(kind, square, to)) continue;
+        ++query.count;
+        query.kind = kind;
+        query.foundPiece = s.At(square);
+        query.foundFromRank = square >> 3, query.foundFromFile = square & 7;
+        query.foundToRank = query.toRank, query.foundToFile = query.toFile;
+    }
+    return query.count != 0;
+}
+
+MoveKind QuickOrGeneralClassify(BoardSquares& board, RuleFlags flags, int epFile,
+                                ClassifySink& sink) {
+    const movegen::SquareSets* sets = movegen::KnownSquareSets(board, flags);
+    if (!sets || !QuickClassify(*sets, epFile, sink))
+        movegen::GenerateLegalFrom(board, flags, epFile, sink);
+    return sink.result;
+}
+
 }  // namespace
 
 void ListPseudoMoves(BoardSquares& board, RuleFlags flags, int epFile, MoveVisitor visitor,
@@ -283,7 +354,7 @@ MoveKind ClassifyMove(BoardSquares& board, RuleFlags flags, int epFile, int from
                       int toRank, int toFile, char promotionLetter) {
     if (!MoveOnBoard(fromRank, fromFile, toRank, toFile)) return IllegalMove;
     ClassifySink sink{fromRank, fromFile, toRank, toFile};
-    movegen::GenerateLegalFrom(board, flags, epFile, sink);
+    QuickOrGeneralClassify(board, flags, epFile, sink);
     const char letter = NoPromotion(promotionLetter);
     if (!letter) return sink.result;
     if (IsGenericPromotion(sink.result)) return PromotionKind(flags & FlagWhiteToMove, letter);
@@ -291,6 +362,9 @@ MoveKind ClassifyMove(BoardSquares& board, RuleFlags flags, int epFile, int from
 }
 
 MateState GetMateState(BoardSquares& board, RuleFlags flags, int epFile) {
+    const movegen::SquareSets* sets = movegen::KnownSquareSets(board, flags);
+    if (sets && movegen::QuickLegalMoveExists(*sets, epFile))
+        return sets->checked ? InCheck : NotInCheck;
     AnyMoveSink sink;
     bool inCheck = false;
     movegen::GenerateLegalFrom(board, flags, epFile, sink, &inCheck);
@@ -305,7 +379,11 @@ void ResolveMove(BoardSquares& board, RuleFlags flags, int epFile, MoveQuery& qu
     query.foundFromRank = query.foundFromFile = query.foundToRank = query.foundToFile = 0;
     query.foundPromotionLetter = 0;
     ResolveSink sink{query, board};
-    movegen::GenerateLegalFrom(board, flags, epFile, sink);
+    const movegen::SquareSets* sets = movegen::KnownSquareSets(board, flags);
+    if (!sets || !QuickResolve(*sets, epFile, query, sink)) {
+        query.count = 0;
+        movegen::GenerateLegalFrom(board, flags, epFile, sink);
+    }
     bool onlyIgnoringCheck = false;
     if (query.count == 0) {
         if (flags & FlagIgnoreCheck) return;
