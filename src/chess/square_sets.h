@@ -16,19 +16,33 @@ inline uint64_t Bit(int square) {
     return uint64_t{1} << square;
 }
 
-// The nearest of the squares along direction d of kRayMasks, as a bit; 0 for none. Without
-// branches: the directions are walked for every question.
-inline uint64_t NearestOnRay(int d, uint64_t squares) {
-    if (d < 4) return squares & (~squares + 1);
-    return static_cast<uint64_t>(squares != 0) << (63 - __builtin_clzll(squares | 1));
+// For each square the squares on its lines (rank and file) and on its diagonals, and for each
+// pair of squares the direction of kRayMasks from the first to the second, or -1.
+struct LineMasks {
+    uint64_t lines[64], diagonals[64];
+    int8_t direction[64][64];
+};
+
+constexpr LineMasks MakeLineMasks() {
+    LineMasks masks{};
+    for (int from = 0; from < 64; ++from) {
+        for (int to = 0; to < 64; ++to) masks.direction[from][to] = -1;
+        for (int d = 0; d < 8; ++d) {
+            const uint64_t ray = kRayMasks.ray[d][from];
+            ((0x33 >> d) & 1 ? masks.lines : masks.diagonals)[from] |= ray;
+            for (int to = 0; to < 64; ++to)
+                if (ray >> to & 1) masks.direction[from][to] = static_cast<int8_t>(d);
+        }
+    }
+    return masks;
 }
 
-inline uint64_t FirstOnRay(int d, int square, uint64_t occupied) {
-    return NearestOnRay(d, kRayMasks.ray[d][square] & occupied);
-}
+inline constexpr LineMasks kLineMasks = MakeLineMasks();
 
-inline bool IsLineDirection(int d) {
-    return (0x33 >> d) & 1;
+// The squares strictly between two squares on one line or diagonal.
+inline uint64_t Between(int from, int to) {
+    const int d = kLineMasks.direction[from][to];
+    return kRayMasks.ray[d][from] & ~kRayMasks.ray[d][to] & ~Bit(to);
 }
 
 // The opponent's pieces as the attack test needs them.
@@ -38,17 +52,23 @@ struct EnemySets {
         const uint64_t keep = ~squares;
         return {pawns & keep, knights & keep, kings & keep, lines & keep, diagonals & keep};
     }
+    // The sliders that would reach the square over an empty board.
+    uint64_t SlidersAimingAt(int square) const {
+        return (kLineMasks.lines[square] & lines) | (kLineMasks.diagonals[square] & diagonals);
+    }
+    uint64_t SteppersOn(int square, bool byWhite) const {
+        return (kStepMasks.knight[square] & knights) | (kStepMasks.king[square] & kings) |
+               (kStepMasks.pawnFrom[byWhite][square] & pawns);
+    }
 };
 
-// Attacked() over the sets: byWhite tells the attacking side.
+// Attacked() over the sets: byWhite tells the attacking side. A slider attacks when nothing
+// stands between it and the square, as the first occupied square of the ray is then its own.
 inline bool AttackedIn(int square, uint64_t occupied, const EnemySets& e, bool byWhite) {
-    if ((kStepMasks.knight[square] & e.knights) || (kStepMasks.king[square] & e.kings) ||
-        (kStepMasks.pawnFrom[byWhite][square] & e.pawns))
-        return true;
-    uint64_t sliders = 0;
-    for (int d = 0; d < 8; ++d)
-        sliders |= FirstOnRay(d, square, occupied) & (IsLineDirection(d) ? e.lines : e.diagonals);
-    return sliders != 0;
+    if (e.SteppersOn(square, byWhite)) return true;
+    for (uint64_t sliders = e.SlidersAimingAt(square); sliders; sliders &= sliders - 1)
+        if (!(Between(square, __builtin_ctzll(sliders)) & occupied)) return true;
+    return false;
 }
 
 // The board as four sets of squares, one for each bit of the codes. When every code is a piece
@@ -61,55 +81,79 @@ struct CodePlanes {
         for (int i = 0; i < 4; ++i) squares &= (code >> i & 1) ? bit[i] : ~bit[i];
         return squares;
     }
-    bool operator==(const CodePlanes& o) const {
-        return ((bit[0] ^ o.bit[0]) | (bit[1] ^ o.bit[1]) | (bit[2] ^ o.bit[2]) |
-                (bit[3] ^ o.bit[3])) == 0 &&
-               usual == o.usual;
-    }
 };
 
-inline CodePlanes ReadCodePlanes(const BoardSquares& b) {
-    static_assert(sizeof(BoardSquares) == 64 * sizeof(PieceCode), "squares are contiguous");
-    static_assert(EmptySquare == 12, "the codes fit in four bits");
-    CodePlanes planes;
+static_assert(sizeof(BoardSquares) == 64 * sizeof(PieceCode), "squares are contiguous");
+static_assert(EmptySquare == 12, "the codes fit in four bits");
+
+// The board narrowed to a byte a square: equal keys of usual boards are equal boards.
+struct BoardKey {
 #if defined(__SSE2__)
-    // Sixteen squares at a time, narrowed to bytes (a code outside the byte range saturates to
-    // one above 12); a shift brings each bit to the top of its byte, where the mask reads it.
-    const auto* words = reinterpret_cast<const __m128i*>(b.data());
-    __m128i above = _mm_setzero_si128();
-    for (int chunk = 0; chunk < 4; ++chunk) {
-        const __m128i* w = words + chunk * 4;
-        const __m128i bytes =
-            _mm_packs_epi16(_mm_packs_epi32(_mm_loadu_si128(w), _mm_loadu_si128(w + 1)),
-                            _mm_packs_epi32(_mm_loadu_si128(w + 2), _mm_loadu_si128(w + 3)));
-        above = _mm_or_si128(above, _mm_subs_epu8(bytes, _mm_set1_epi8(EmptySquare)));
+    __m128i chunks[4] = {};
+    BoardKey() = default;
+    explicit BoardKey(const BoardSquares& b) {
+        const auto* words = reinterpret_cast<const __m128i*>(b.data());
+        for (int chunk = 0; chunk < 4; ++chunk) {
+            const __m128i* w = words + chunk * 4;
+            chunks[chunk] =
+                _mm_packs_epi16(_mm_packs_epi32(_mm_loadu_si128(w), _mm_loadu_si128(w + 1)),
+                                _mm_packs_epi32(_mm_loadu_si128(w + 2), _mm_loadu_si128(w + 3)));
+        }
+    }
+    bool operator==(const BoardKey& o) const {
+        const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(chunks[0], o.chunks[0]),
+                                                         _mm_cmpeq_epi8(chunks[1], o.chunks[1])),
+                                           _mm_and_si128(_mm_cmpeq_epi8(chunks[2], o.chunks[2]),
+                                                         _mm_cmpeq_epi8(chunks[3], o.chunks[3])));
+        return _mm_movemask_epi8(same) == 0xFFFF;
+    }
+    // A code outside the byte range saturates to one above 12; a shift brings each bit to the
+    // top of its byte, where the mask reads it.
+    CodePlanes Planes() const {
+        CodePlanes planes;
+        __m128i above = _mm_setzero_si128();
         const auto top = [](__m128i v) {
             return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(v)));
         };
-        const int shift = chunk * 16;
-        planes.bit[0] |= top(_mm_slli_epi16(bytes, 7)) << shift;
-        planes.bit[1] |= top(_mm_slli_epi16(bytes, 6)) << shift;
-        planes.bit[2] |= top(_mm_slli_epi16(bytes, 5)) << shift;
-        planes.bit[3] |= top(_mm_slli_epi16(bytes, 4)) << shift;
+        for (int chunk = 0; chunk < 4; ++chunk) {
+            const __m128i bytes = chunks[chunk];
+            above = _mm_or_si128(above, _mm_subs_epu8(bytes, _mm_set1_epi8(EmptySquare)));
+            const int shift = chunk * 16;
+            planes.bit[0] |= top(_mm_slli_epi16(bytes, 7)) << shift;
+            planes.bit[1] |= top(_mm_slli_epi16(bytes, 6)) << shift;
+            planes.bit[2] |= top(_mm_slli_epi16(bytes, 5)) << shift;
+            planes.bit[3] |= top(_mm_slli_epi16(bytes, 4)) << shift;
+        }
+        planes.usual = _mm_movemask_epi8(_mm_cmpeq_epi8(above, _mm_setzero_si128())) == 0xFFFF;
+        return planes;
     }
-    planes.usual = _mm_movemask_epi8(_mm_cmpeq_epi8(above, _mm_setzero_si128())) == 0xFFFF;
 #else
-    planes.usual = true;
-    for (int i = 0; i < 64; ++i) {
-        const int code = b[i >> 3][i & 7];
-        if (code < WhitePawn || code > EmptySquare) planes.usual = false;
-        for (int k = 0; k < 4; ++k) planes.bit[k] |= uint64_t{(code >> k & 1) != 0} << i;
+    CodePlanes planes;
+    BoardKey() = default;
+    explicit BoardKey(const BoardSquares& b) {
+        planes.usual = true;
+        for (int i = 0; i < 64; ++i) {
+            const int code = b[i >> 3][i & 7];
+            if (code < WhitePawn || code > EmptySquare) planes.usual = false;
+            for (int k = 0; k < 4; ++k) planes.bit[k] |= uint64_t{(code >> k & 1) != 0} << i;
+        }
+    }
+    bool operator==(const BoardKey& o) const {
+        for (int k = 0; k < 4; ++k)
+            if (planes.bit[k] != o.planes.bit[k]) return false;
+        return true;
+    }
+    CodePlanes Planes() const {
+        return planes;
     }
 #endif
-    return planes;
-}
+};
 
 struct SquareSets {
     const BoardSquares* board = nullptr;
     CodePlanes planes;
     bool white = true;
-    bool usual = false;  // one own king, and the planes are usual
-    int king = 0;        // the square (rank * 8 + file) of the side's one king
+    int king = 0;  // the square (rank * 8 + file) of the side's one king
     bool checked = false;
     uint64_t occupied = 0, own = 0;
     uint64_t pinned = 0;
@@ -140,23 +184,27 @@ inline bool ReadSquareSets(const CodePlanes& p, bool white, SquareSets& s) {
     const int other = white ? BlackPawn : WhitePawn;
     const uint64_t kings = p.Holding(base + WhiteKing);
     if (kings == 0 || (kings & (kings - 1))) return false;
+    s.planes = p;
+    s.white = white;
     s.king = __builtin_ctzll(kings);
-    s.occupied = ~(p.bit[3] & p.bit[2]);  // only the empty square has both
+    s.occupied = ~(p.bit[3] & p.bit[2]);                              // only 12 has both
     const uint64_t whitePieces = ~p.bit[3] & ~(p.bit[2] & p.bit[1]);  // codes 0 to 5
     s.own = white ? whitePieces : s.occupied & ~whitePieces;
     const uint64_t queens = p.Holding(other + WhiteQueen);
     s.enemy = {p.Holding(other + WhitePawn), p.Holding(other + WhiteKnight),
                p.Holding(other + WhiteKing), p.Holding(other + WhiteRook) | queens,
                p.Holding(other + WhiteBishop) | queens};
-    s.checked = AttackedIn(s.king, s.occupied, s.enemy, !white);
+    // A slider with nothing between it and the king checks; with one own piece between, pins it.
+    bool checked = s.enemy.SteppersOn(s.king, !white) != 0;
     uint64_t pinned = 0;
-    for (int d = 0; d < 8; ++d) {
-        const uint64_t blockers = kRayMasks.ray[d][s.king] & s.occupied;
-        const uint64_t first = NearestOnRay(d, blockers);
-        const uint64_t second = NearestOnRay(d, blockers & ~first);
-        const uint64_t pinner = second & (IsLineDirection(d) ? s.enemy.lines : s.enemy.diagonals);
-        pinned |= first & s.own & (uint64_t{0} - (pinner != 0));
+    for (uint64_t sliders = s.enemy.SlidersAimingAt(s.king); sliders; sliders &= sliders - 1) {
+        const uint64_t between = Between(s.king, __builtin_ctzll(sliders)) & s.occupied;
+        if (!between)
+            checked = true;
+        else if (!(between & (between - 1)))
+            pinned |= between & s.own;
     }
+    s.checked = checked;
     s.pinned = pinned;
     return true;
 }
@@ -166,25 +214,34 @@ inline bool ReadSquareSets(const CodePlanes& p, bool white, SquareSets& s) {
 // writing its SAN, the check mark). Null when the board or the flags are not the usual ones.
 inline const SquareSets* KnownSquareSets(const BoardSquares& b, RuleFlags flags) {
     if (flags & (FlagIgnoreCheck | FlagAtomic | FlagPawnTries)) return nullptr;
-    const CodePlanes planes = ReadCodePlanes(b);
-    if (!planes.usual) return nullptr;
-    const bool white = flags & FlagWhiteToMove;
-    thread_local SquareSets memos[2];
+    struct Memo {
+        BoardKey key;
+        bool filled = false;  // a usual board
+        bool white = false;
+        bool oneKing = false;
+        SquareSets sets;
+    };
+    thread_local Memo memos[2];
     thread_local int newest = 0;
+    const BoardKey key(b);
+    const bool white = flags & FlagWhiteToMove;
     for (int k : {newest, newest ^ 1}) {
-        SquareSets& memo = memos[k];
-        if (memo.planes == planes && memo.white == white) {
-            memo.board = &b;
-            return memo.usual ? &memo : nullptr;
+        Memo& memo = memos[k];
+        if (memo.filled && memo.white == white && memo.key == key) {
+            memo.sets.board = &b;
+            return memo.oneKing ? &memo.sets : nullptr;
         }
     }
+    const CodePlanes planes = key.Planes();
+    if (!planes.usual) return nullptr;
     newest ^= 1;
-    SquareSets& memo = memos[newest];
-    memo.board = &b;
-    memo.planes = planes;
+    Memo& memo = memos[newest];
+    memo.key = key;
+    memo.filled = true;
     memo.white = white;
-    memo.usual = ReadSquareSets(planes, white, memo);
-    return memo.usual ? &memo : nullptr;
+    memo.sets.board = &b;
+    memo.oneKing = ReadSquareSets(planes, white, memo.sets);
+    return memo.oneKing ? &memo.sets : nullptr;
 }
 
 // The kind EmitPawnMoves() gives the pawn's move from `from` to `to`, or ImpossibleMove.
@@ -241,15 +298,14 @@ inline MoveKind PseudoMoveKind(const SquareSets& s, int epFile, int from, int to
 // those between it and the king; none against two checkers.
 inline uint64_t CheckBlockingSquares(const SquareSets& s) {
     const EnemySets& e = s.enemy;
-    uint64_t squares = (kStepMasks.knight[s.king] & e.knights) |
-                       (kStepMasks.king[s.king] & e.kings) |
-                       (kStepMasks.pawnFrom[!s.white][s.king] & e.pawns);
+    uint64_t squares = e.SteppersOn(s.king, !s.white);
     int checkers = squares ? 1 + ((squares & (squares - 1)) != 0) : 0;
-    for (int d = 0; d < 8; ++d) {
-        const uint64_t first = FirstOnRay(d, s.king, s.occupied);
-        if (!(first & (IsLineDirection(d) ? e.lines : e.diagonals))) continue;
+    for (uint64_t sliders = e.SlidersAimingAt(s.king); sliders; sliders &= sliders - 1) {
+        const int slider = __builtin_ctzll(sliders);
+        const uint64_t between = Between(s.king, slider);
+        if (between & s.occupied) continue;
         ++checkers;
-        squares |= kRayMasks.ray[d][s.king] & ~kRayMasks.ray[d][__builtin_ctzll(first)];
+        squares |= between | Bit(slider);
     }
     return checkers == 1 ? squares : 0;
 }
