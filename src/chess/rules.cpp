@@ -277,13 +277,39 @@ void Explode(BoardSquares& b, int tr, int tf) {
     b[tr][tf] = EmptySquare;
 }
 
+// A castling as GenerateCastling() tries it, for the king two files away from home on its rank;
+// false for a king elsewhere.
+bool QuickCastle(const movegen::SquareSets& s, RuleFlags flags, ClassifySink& sink) {
+    const bool white = s.white;
+    const int home = white ? 0 : 7;
+    const int kf = sink.ff;
+    if (sink.fr != home || (kf != 3 && kf != 4)) return false;
+    const int dir = sink.tf > kf ? 1 : -1;
+    const int rookFile = dir > 0 ? 7 : 0;
+    const bool allowed = flags & (rookFile == 7 ? (white ? FlagWhiteCastleH : FlagBlackCastleH)
+                                                : (white ? FlagWhiteCastleA : FlagBlackCastleA));
+    const MoveKind kinds[2][2] = {
+        {white ? WhiteLongCastle : BlackLongCastle, white ? WhiteShortCastle : BlackShortCastle},
+        {white ? WhiteShortCastleFromD : BlackShortCastleFromD,
+         white ? WhiteLongCastleFromD : BlackLongCastleFromD}};
+    sink.result = IllegalMove;
+    if (!allowed || s.checked || s.At(home * 8 + rookFile) != (white ? WhiteRook : BlackRook))
+        return true;
+    for (int f = kf + dir; f != rookFile; f += dir)
+        if (s.occupied >> (home * 8 + f) & 1) return true;
+    if (!s.SafeAfter(s.king, s.king + dir, -1) || !s.SafeAfter(s.king, s.king + 2 * dir, -1))
+        return true;
+    sink.result = kinds[kf == 3][dir > 0];
+    return true;
+}
+
 // The kind of a move of an own piece other than a castling, from the square sets; false when
 // the general walk must answer.
-bool QuickClassify(const movegen::SquareSets& s, int epFile, ClassifySink& sink) {
+bool QuickClassify(const movegen::SquareSets& s, RuleFlags flags, int epFile, ClassifySink& sink) {
     const int from = sink.fr * 8 + sink.ff, to = sink.tr * 8 + sink.tf;
     if (!(s.own >> from & 1)) return false;
     if (from == s.king && sink.fr == sink.tr && (sink.tf - sink.ff == 2 || sink.ff - sink.tf == 2))
-        return false;
+        return QuickCastle(s, flags, sink);
     const MoveKind kind = movegen::PseudoMoveKind(s, epFile, from, to);
     sink.result = kind != ImpossibleMove && s.Legal(kind, from, to) ? kind : IllegalMove;
     return true;
@@ -317,7 +343,7 @@ bool QuickResolve(const movegen::SquareSets& s, int epFile, MoveQuery& query,
 MoveKind QuickOrGeneralClassify(BoardSquares& board, RuleFlags flags, int epFile,
                                 ClassifySink& sink) {
     const movegen::SquareSets* sets = movegen::KnownSquareSets(board, flags);
-    if (!sets || !QuickClassify(*sets, epFile, sink))
+    if (!sets || !QuickClassify(*sets, flags, epFile, sink))
         movegen::GenerateLegalFrom(board, flags, epFile, sink);
     return sink.result;
 }

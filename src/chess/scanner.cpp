@@ -235,6 +235,23 @@ void ScanFromFile(std::FILE* file) {
     in.exhausted = false;
 }
 
+bool ScanFromHeldOffset(std::FILE* file, long offset) {
+    ScanInput& in = scanner.input;
+    if (file == nullptr || in.file != file) return false;
+    // The file must stand just after the held text, where a fresh scan's reading would go on.
+    const long heldEnd = in.bufferOffset + static_cast<long>(in.end);
+    if (offset < in.bufferOffset || offset > heldEnd || std::ftell(file) != heldEnd) return false;
+    // The end seen before may have moved on since (a file being appended to).
+    if (in.exhausted && std::fseek(file, heldEnd, SEEK_SET) != 0) return false;
+    in.pos = static_cast<std::size_t>(offset - in.bufferOffset);
+    in.tokenOffset = offset;
+    in.exhausted = false;
+    in.atLineStart = true;
+    in.discardingComment = false;
+    in.afterTagOrComment = false;
+    return true;
+}
+
 void ScanFromString(std::string_view text) {
     ScanInput& in = scanner.input;
     ClearInput(in);

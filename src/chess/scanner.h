@@ -53,6 +53,9 @@ void ResetScanner();
 
 // Scans the file from its current position (the file stays the caller's).
 void ScanFromFile(std::FILE* file);
+// Scans the file being scanned from `offset` as a seek there and ScanFromFile would, when the
+// text from there on is still held; false (nothing changed) when it is not.
+bool ScanFromHeldOffset(std::FILE* file, long offset);
 // Scans a copy of the text.
 void ScanFromString(const char* text);
 void ScanFromString(std::string_view text);

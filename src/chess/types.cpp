@@ -124,10 +124,25 @@ char PieceLetter(PieceCode square) {
     return (square >= WhitePawn && square <= EmptySquare) ? kPieceLetters[square] : 'x';
 }
 
+namespace {
+struct LetterTable {
+    PieceCode pieces[256];
+};
+
+constexpr LetterTable MakeLetterTable() {
+    LetterTable table{};
+    for (PieceCode& piece : table.pieces) piece = EmptySquare;
+    for (int p = EmptySquare - 1; p >= WhitePawn; --p)
+        table.pieces[static_cast<unsigned char>(kPieceLetters[p])] = static_cast<PieceCode>(p);
+    return table;
+}
+
+// Looked up for every move read.
+constexpr LetterTable kPiecesByLetter = MakeLetterTable();
+}  // namespace
+
 PieceCode PieceFromLetter(char letter) {
-    for (int p = WhitePawn; p < EmptySquare; ++p)
-        if (kPieceLetters[p] == letter) return static_cast<PieceCode>(p);
-    return EmptySquare;
+    return kPiecesByLetter.pieces[static_cast<unsigned char>(letter)];
 }
 
 PieceCode PromotionPiece(MoveKind kind) {

@@ -316,10 +316,12 @@ bool SetUpFromFen() {
 // counts: a tournament called "Moscow4" or "Frankfurt" is no variant game.
 bool EventNamesVariant() {
     if (!currentTags.event) return false;
-    const char* event = currentTags.event->c_str();
-    if (FindTextNoCase(event, "wild")) return true;
+    // The names are in lower case: one lowered copy serves every search.
+    std::string event = *currentTags.event;
+    for (char& c : event) c = LowerCaseChar(c);
+    if (std::strstr(event.c_str(), "wild")) return true;
     for (int v = VariantWildCastle; v < VariantUnknown; ++v)
-        if (FindTextNoCase(event, VariantName(static_cast<ChessVariant>(v)))) return true;
+        if (std::strstr(event.c_str(), VariantName(static_cast<ChessVariant>(v)))) return true;
     return false;
 }
 
@@ -478,11 +480,15 @@ bool LoadGame(std::FILE* file, int number, const char* titleText, bool useList) 
 
     int starts = number;
     bool continuing = false;
+    // The next game of a list is mostly still in the scanner's buffer: no seek, no new reading.
+    bool held = false;
     const IndexedGame* entry = nullptr;
     if (useList) {
         entry = GameListEntry(number - 1);
         if (!entry) return Fail("Game number out of range");
-        if (std::fseek(file, entry->offset, SEEK_SET) != 0) return Fail("Can't seek on game file");
+        held = ScanFromHeldOffset(file, entry->offset);
+        if (!held && std::fseek(file, entry->offset, SEEK_SET) != 0)
+            return Fail("Can't seek on game file");
         SelectInGameList(number);
         starts = 1;
     } else {
@@ -504,7 +510,7 @@ bool LoadGame(std::FILE* file, int number, const char* titleText, bool useList) 
     gameLoader.lastGameTitle = title;
     gameLoader.lastGameUseList = useList;
     // Reading on through a pipe: the scanner still holds what it read past the last game.
-    if (!continuing || scanner.input.file != file) ScanFromFile(file);
+    if (!held && (!continuing || scanner.input.file != file)) ScanFromFile(file);
 
     ShowGameTitle(entry, title, number);
     if (!IsAnalysing()) {

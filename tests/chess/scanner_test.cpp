@@ -411,6 +411,7 @@ class TempFile {
         std::remove(path_.c_str());
     }
     std::FILE* get() const { return file_; }
+    const std::string& path() const { return path_; }
 
   private:
     std::string path_;
@@ -464,6 +465,27 @@ TEST_F(ScannerTest, TokensAndOffsetsAcrossRefillsOfAText) {
     std::vector<Expected> expected;
     ScanFromString(BoundaryText(expected));
     ExpectTokensAt(expected, 0);
+}
+
+// Going back to a token still in the buffer gives what a seek and a fresh scan give, text
+// appended after the end was reached included; an offset no longer held changes nothing.
+TEST_F(ScannerTest, HeldTextIsScannedAgainAsAFreshScanWould) {
+    skipMoveAnalysis = true;
+    std::vector<Expected> expected;
+    std::string text = BoundaryText(expected);
+    TempFile file(text);
+    ScanFromFile(file.get());
+    ExpectTokensAt(expected, 0);
+    EXPECT_FALSE(ScanFromHeldOffset(file.get(), 0));
+    EXPECT_EQ(NextGameToken(), EndOfInput);
+    std::FILE* appender = std::fopen(file.path().c_str(), "ab");
+    ASSERT_NE(appender, nullptr);
+    std::fputs("d4 ", appender);
+    std::fclose(appender);
+    std::vector<Expected> tail(expected.end() - 3, expected.end());
+    tail.push_back({static_cast<long>(text.size()), "d4"});
+    ASSERT_TRUE(ScanFromHeldOffset(file.get(), tail[0].offset));
+    ExpectTokensAt(tail, 0);
 }
 
 TEST_F(ScannerTest, OffsetsCountFromTheStartOfTheFile) {
