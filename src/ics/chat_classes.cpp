@@ -1,5 +1,6 @@
 // Chat lines and offers: the text class they are shown in, and kibitzes kept as comments.
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "controller/game_record.h"
@@ -13,22 +14,29 @@ namespace pavlor {
 namespace {
 enum ChatKind { ChatListing, ChatTell, ChatKibitz, ChatChannel, ChatNone };
 
-struct ChatGroup {
-    ChatKind kind;
-    const char* patterns[5];
-};
+// The chat patterns, then the offer patterns (see OfferRows), in the order they are tried: one
+// list, so that one call tries them all at a position.
+constexpr const char* ChatAndOfferPatterns[] = {
+    // listings
+    "*. * (*:*): ", "*. * at *:*: ", "--* (*:*): ",
+    // tells
+    "* tells you: ", "* (your partner) tells you: ", "* says: ", "* has left a message ",
+    "* just sent you a message:\n",
+    // kibitzes
+    "* whispers: ", "* kibitzes: ",
+    // channels
+    "*(*: ",
+    // offers
+    "* s-shouts: ", "* c-shouts: ", "--->", "* shouts: ", "--> ", "Challenge:", "* offers you",
+    "* offers to be", "* would like to", "* requests to", "Your opponent offers",
+    "Your opponent requests", "* (*) seeking"};
+constexpr int ChatPatternCount = 11;
 
-const ChatGroup ChatGroups[] = {
-    {ChatListing, {"*. * (*:*): ", "*. * at *:*: ", "--* (*:*): "}},
-    {ChatTell,
-     {"* tells you: ", "* (your partner) tells you: ", "* says: ", "* has left a message ",
-      "* just sent you a message:\n"}},
-    {ChatKibitz, {"* whispers: ", "* kibitzes: "}},
-    {ChatChannel, {"*(*: "}},
-};
-
-bool MatchGroup(ScanContext& c, const ChatGroup& group) {
-    return MatchAny(c, group.patterns) >= 0;
+ChatKind ChatKindOf(int pattern) {
+    if (pattern < 3) return ChatListing;
+    if (pattern < 8) return ChatTell;
+    if (pattern < 10) return ChatKibitz;
+    return ChatChannel;
 }
 
 // The channel number after the last "(" of star 2, or star 2 itself.
@@ -41,17 +49,16 @@ bool HasSpace(const std::string& text) {
     return text.find(' ') != std::string::npos;
 }
 
-ChatKind MatchChat(ScanContext& c) {
-    for (const ChatGroup& group : ChatGroups) {
-        if (!MatchGroup(c, group)) continue;
-        ChatKind kind = group.kind;
-        if (kind == ChatTell && Star(1).find(':') != std::string::npos) {
-            kind = ChatChannel;
-            patternMatch.captures[1].clear();  // a tell has no channel number
-        }
-        return kind;
+// The kind of a chat pattern that matched (the first of the list that did is given: an offer
+// pattern means none did).
+ChatKind MatchedChat(int pattern) {
+    if (pattern < 0 || pattern >= ChatPatternCount) return ChatNone;
+    ChatKind kind = ChatKindOf(pattern);
+    if (kind == ChatTell && Star(1).find(':') != std::string::npos) {
+        kind = ChatChannel;
+        patternMatch.captures[1].clear();  // a tell has no channel number
     }
-    return ChatNone;
+    return kind;
 }
 
 bool Holds(ChatKind kind) {
@@ -89,29 +96,26 @@ void Classify(ScanContext& c, int start, ChatKind kind) {
 }
 
 struct OfferRow {
-    const char* patterns[6];
+    int patterns;   // how many of the list's offer patterns, from the last row's on
     int textClass;  // -1: no class change
     bool login;
     bool skipLine;
 };
 
 const OfferRow OfferRows[] = {
-    {{"* s-shouts: ", "* c-shouts: "}, ClassSShout, true, true},
-    {{"--->"}, -1, true, false},
-    {{"* shouts: ", "--> "}, ClassShout, true, true},
-    {{"Challenge:"}, ClassChallenge, true, false},
-    {{"* offers you", "* offers to be", "* would like to", "* requests to", "Your opponent offers",
-      "Your opponent requests"},
-     ClassRequest,
-     false,
-     false},
-    {{"* (*) seeking"}, ClassSeek, false, false},
+    {2, ClassSShout, true, true},    {1, -1, true, false},
+    {2, ClassShout, true, true},     {1, ClassChallenge, true, false},
+    {6, ClassRequest, false, false}, {1, ClassSeek, false, false},
 };
 
-bool RecogniseOffer(ScanContext& c) {
-    int start = c.position;
+// The offer whose pattern matched (an index into the list), as a chat pattern that did not hold
+// leaves the offers to try.
+bool TakeOffer(ScanContext& c, int start, int pattern) {
+    if (pattern < ChatPatternCount) return false;
+    int first = ChatPatternCount;
     for (const OfferRow& row : OfferRows) {
-        if (MatchAny(c, row.patterns) < 0) continue;
+        first += row.patterns;
+        if (pattern >= first) continue;
         if (row.textClass >= 0) ChangeTextClass(c, start, row.textClass, false);
         if (row.login) ics.pastLogin = true;
         if (row.skipLine) icsParser.parseState = ParseSkipChatLine;
@@ -123,13 +127,20 @@ bool RecogniseOffer(ScanContext& c) {
 
 bool RecogniseChat(ScanContext& c) {
     int start = c.position;
-    ChatKind kind = MatchChat(c);
+    int pattern = MatchAny(c, ChatAndOfferPatterns);
+    ChatKind kind = MatchedChat(pattern);
     if (kind != ChatNone && Holds(kind)) {
         Classify(c, start, kind);
         return true;
     }
-    c.position = start;
-    return RecogniseOffer(c);
+    if (kind != ChatNone) {
+        // A chat line that does not hold: the offers are tried after all.
+        c.position = start;
+        int offer = MatchFirstOf(c.buffer, c.position, ChatAndOfferPatterns + ChatPatternCount,
+                                 std::size(ChatAndOfferPatterns) - ChatPatternCount);
+        pattern = offer < 0 ? -1 : ChatPatternCount + offer;
+    }
+    return TakeOffer(c, start, pattern);
 }
 
 // A line starting "\   " continues the previous one, in its class.

@@ -14,7 +14,7 @@ using PendingStar = PatternMatchState::PendingStar;
 // The first position from p holding c, a line end or the zero byte (c 0: a line end or the zero).
 // Takes and returns plain values: a reference to the matcher's position would give every try a
 // sanitizer stack frame in the fuzz build.
-inline int StopFrom(const char* buffer, int p, char c) {
+[[gnu::always_inline]] inline int StopFrom(const char* buffer, int p, char c) {
     bool remembered = buffer == patternMatch.scanBuffer;
     PatternMatchState::StarStop& stop = patternMatch.stops.data()[static_cast<unsigned char>(c)];
     if (remembered && stop.from <= p && p <= stop.at) return stop.at;
@@ -22,6 +22,33 @@ inline int StopFrom(const char* buffer, int p, char c) {
     for (char b = buffer[at]; b != '\0' && b != c && b != '\n' && b != '\r'; b = buffer[at]) ++at;
     if (remembered) stop = {p, at};
     return at;
+}
+
+// True when a try of "*c..." at position, scanning buffer, is sure to fail at the byte after the
+// star's end (the star's span left as the full try leaves it); false when the full try must
+// decide. Most tries of such patterns end here.
+[[gnu::always_inline]] inline bool StarFailsEarly(const char* buffer, int position,
+                                                  const char* pattern) {
+    char end = pattern[1];
+    if (end == '\0' || end == '*' || pattern[2] == '\0' || pattern[2] == '*') return false;
+    int at = StopFrom(buffer, position, end);
+    PendingStar& span = patternMatch.pending.data()[0];
+    if (buffer[at] != end) {
+        span = {"", 0};
+        return true;
+    }
+    if (buffer[at + 1] == pattern[2]) return false;
+    span = {buffer + position, at - position};
+    return true;
+}
+
+// The same for a try of any pattern, here being the byte at the position. Most tries fail on it.
+[[gnu::always_inline]] inline bool FailsEarly(const char* buffer, int position, char here,
+                                              const char* pattern) {
+    char first = pattern[0];
+    if (first != '*') return first != '\0' && here != first;
+    return here != '\0' && buffer == patternMatch.scanBuffer &&
+           StarFailsEarly(buffer, position, pattern);
 }
 
 void TakeAllPendingStars() {
@@ -45,9 +72,9 @@ void BeginPatternScan(const char* buffer) {
     patternMatch.stops.fill({});
 }
 
-bool MatchPattern(const char* buffer, int& position, const char* pattern) {
-    // Most tries fail on their first byte.
-    if (*pattern != '\0' && *pattern != '*' && buffer[position] != *pattern) return false;
+namespace {
+// The whole try, without the early checks.
+bool TryPattern(const char* buffer, int& position, const char* pattern) {
     PendingStar* pending = patternMatch.pending.data();
     int p = position;
     int star = 0;
@@ -93,10 +120,19 @@ bool MatchPattern(const char* buffer, int& position, const char* pattern) {
     patternMatch.consumedMark = p;
     return true;
 }
+}  // namespace
+
+bool MatchPattern(const char* buffer, int& position, const char* pattern) {
+    return !FailsEarly(buffer, position, buffer[position], pattern) &&
+           TryPattern(buffer, position, pattern);
+}
 
 int MatchFirstOf(const char* buffer, int& position, const char* const* patterns, size_t count) {
+    char here = buffer[position];
     for (size_t k = 0; k < count && patterns[k]; ++k)
-        if (MatchPattern(buffer, position, patterns[k])) return static_cast<int>(k);
+        if (!FailsEarly(buffer, position, here, patterns[k]) &&
+            TryPattern(buffer, position, patterns[k]))
+            return static_cast<int>(k);
     return -1;
 }
 
