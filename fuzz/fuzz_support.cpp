@@ -1,6 +1,7 @@
 #include "fuzz_support.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "chess/scanner.h"
@@ -85,14 +86,15 @@ void ResetRecordAndController() {
         int backwardMost, currentPly, forwardMost;
     };
     static_assert(sizeof(SameMembers) == sizeof(GameRecord));
-    r.positions.fill({});
-    r.moveText.fill({});
-    r.sanText.fill({});
+    // One clear each: filled element by element, every element is a checked copy.
+    std::memset(r.positions.data(), 0, sizeof r.positions);
+    std::memset(r.moveText.data(), 0, sizeof r.moveText);
+    std::memset(r.sanText.data(), 0, sizeof r.sanText);
     static const size_t emptyCapacity = std::string().capacity();
     for (std::string& comment : r.comments)
         if (!comment.empty() || comment.capacity() != emptyCapacity) std::string().swap(comment);
-    r.whiteClockAt.fill(0);
-    r.blackClockAt.fill(0);
+    std::memset(r.whiteClockAt.data(), 0, sizeof r.whiteClockAt);
+    std::memset(r.blackClockAt.data(), 0, sizeof r.blackClockAt);
     r.backwardMost = r.currentPly = r.forwardMost = 0;
     r.positions[0] = standardStartPosition;
     controller = ControllerState{};
