@@ -317,10 +317,14 @@ bool QuickClassify(const movegen::SquareSets& s, RuleFlags flags, int epFile, Cl
 
 // ResolveMove() for a query with a target square, from the square sets; false when the general
 // walk must answer (a castling could fit, or no legal move does).
-bool QuickResolve(const movegen::SquareSets& s, int epFile, MoveQuery& query,
-                  const ResolveSink& sink) {
+bool QuickResolve(const movegen::SquareSets& s, int epFile, MoveQuery& query) {
     if (!OnBoard(query.toRank, query.toFile)) return false;
-    const uint64_t from = sink.From(*s.board, s.white) & s.own;
+    if (query.piece != EmptySquare && !IsValidPiece(query.piece)) return false;
+    uint64_t from = query.piece == EmptySquare ? s.own : s.planes.Holding(query.piece) & s.own;
+    if (query.fromRank != -1)
+        from &= OnBoard(query.fromRank, 0) ? 0xFFULL << (query.fromRank * 8) : 0;
+    if (query.fromFile != -1)
+        from &= OnBoard(0, query.fromFile) ? movegen::kFileASquares << query.fromFile : 0;
     const int home = s.white ? 0 : 7;
     if (query.toRank == home && (from & movegen::Bit(s.king)) && s.king >> 3 == home &&
         ((s.king & 7) == 4 || (s.king & 7) == 3) && query.toFile != 0 && query.toFile != 3 &&
@@ -406,7 +410,7 @@ void ResolveMove(BoardSquares& board, RuleFlags flags, int epFile, MoveQuery& qu
     query.foundPromotionLetter = 0;
     ResolveSink sink{query, board};
     const movegen::SquareSets* sets = movegen::KnownSquareSets(board, flags);
-    if (!sets || !QuickResolve(*sets, epFile, query, sink)) {
+    if (!sets || !QuickResolve(*sets, epFile, query)) {
         query.count = 0;
         movegen::GenerateLegalFrom(board, flags, epFile, sink);
     }

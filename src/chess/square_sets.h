@@ -281,10 +281,7 @@ inline bool PieceReaches(const SquareSets& s, int type, int from, int to) {
     const bool diagonal = adr == adf && adr != 0;
     if (!(type == WhiteQueen ? line || diagonal : type == WhiteRook ? line : diagonal))
         return false;
-    const int step = Sign(dr) * 8 + Sign(df);
-    for (int square = from + step; square != to; square += step)
-        if (s.occupied >> square & 1) return false;
-    return true;
+    return !(Between(from, to) & s.occupied);
 }
 
 // The kind of the pseudo-legal move, or ImpossibleMove; castling is not asked about here.
