@@ -23,11 +23,19 @@ bool WhiteToMove() {
     return scanPly % 2 == 0;
 }
 
+// Bytes below 0x80 other than I and i change case alike in every locale: those need no call.
+bool LocaleFree(unsigned char c) {
+    return c < 0x80 && c != 'I' && c != 'i';
+}
 char Lower(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto u = static_cast<unsigned char>(c);
+    if (LocaleFree(u)) return u >= 'A' && u <= 'Z' ? static_cast<char>(u - 'A' + 'a') : c;
+    return static_cast<char>(std::tolower(u));
 }
 char Upper(char c) {
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const auto u = static_cast<unsigned char>(c);
+    if (LocaleFree(u)) return u >= 'a' && u <= 'z' ? static_cast<char>(u - 'a' + 'A') : c;
+    return static_cast<char>(std::toupper(u));
 }
 
 bool IsSeparator(char c) {

@@ -329,15 +329,11 @@ inline bool QuickEvasionExists(const SquareSets& s, int epFile) {
     return false;
 }
 
-// Whether some legal move is found quickly: king moves, against a check the other moves that
-// can meet it, else the moves of unpinned pieces. False says nothing.
-inline bool QuickLegalMoveExists(const SquareSets& s, int epFile) {
-    const uint64_t free = ~s.own;
-    for (uint64_t targets = kStepMasks.king[s.king] & free; targets; targets &= targets - 1)
-        if (s.SafeAfter(s.king, __builtin_ctzll(targets), -1)) return true;
-    if (s.checked) return QuickEvasionExists(s, epFile);
+// Whether an unpinned piece other than the king has a move, while not in check: each is legal.
+inline bool FreePieceCanMove(const SquareSets& s) {
     const CodePlanes& p = s.planes;
     const int base = s.white ? WhitePawn : BlackPawn;
+    const uint64_t free = ~s.own;
     const uint64_t loose = ~s.pinned;
     const uint64_t pawns = p.Holding(base + WhitePawn) & loose;
     const uint64_t empty = ~s.occupied;
@@ -367,6 +363,15 @@ inline bool QuickLegalMoveExists(const SquareSets& s, int epFile) {
         if (kStepMasks.king[square] & near & free) return true;
     }
     return false;
+}
+
+// Whether some legal move is found quickly: out of check the moves of unpinned pieces, king
+// moves, and against a check the other moves that can meet it. False says nothing.
+inline bool QuickLegalMoveExists(const SquareSets& s, int epFile) {
+    if (!s.checked && FreePieceCanMove(s)) return true;
+    for (uint64_t targets = kStepMasks.king[s.king] & ~s.own; targets; targets &= targets - 1)
+        if (s.SafeAfter(s.king, __builtin_ctzll(targets), -1)) return true;
+    return s.checked && QuickEvasionExists(s, epFile);
 }
 
 }  // namespace pavlor::movegen

@@ -93,14 +93,19 @@ void AppendFileComment(int ply, const char* text) {
         body.remove_prefix(1);
         if (!body.empty()) body.remove_suffix(1);
     }
-    std::string cleaned;
-    for (char c : body)
-        if (c != '\r') cleaned += c;
-    size_t first = cleaned.find_first_not_of('\n');
-    if (first == std::string::npos) return;
-    size_t last = cleaned.find_last_not_of('\n');
-    gameRecord.comments[ply] += cleaned.substr(first, last - first + 1);
-    gameRecord.comments[ply] += '\n';
+    // Carriage returns are dropped: the line ends around the text are both kinds.
+    size_t first = body.find_first_not_of("\r\n");
+    if (first == std::string_view::npos) return;
+    body = body.substr(first, body.find_last_not_of("\r\n") - first + 1);
+    std::string& comment = gameRecord.comments[ply];
+    comment.reserve(comment.size() + body.size() + 1);
+    for (;;) {
+        size_t cr = body.find('\r');
+        comment.append(body.substr(0, cr));
+        if (cr == std::string_view::npos) break;
+        body.remove_prefix(cr + 1);
+    }
+    comment += '\n';
 }
 
 void ParsedComment() {
