@@ -129,10 +129,39 @@ bool MatchPattern(const char* buffer, int& position, const char* pattern) {
 
 int MatchFirstOf(const char* buffer, int& position, const char* const* patterns, size_t count) {
     char here = buffer[position];
-    for (size_t k = 0; k < count && patterns[k]; ++k)
-        if (!FailsEarly(buffer, position, here, patterns[k]) &&
-            TryPattern(buffer, position, patterns[k]))
-            return static_cast<int>(k);
+    bool early = here != '\0' && buffer == patternMatch.scanBuffer;
+    // Where the last "*c" star checked stops and the byte after it: the next pattern with the
+    // same c ends its star there too.
+    char lastEnd = '\0';
+    int at = 0;
+    char atByte = '\0', afterByte = '\0';
+    PendingStar& firstSpan = patternMatch.pending.data()[0];
+    for (size_t k = 0; k < count && patterns[k]; ++k) {
+        const char* pattern = patterns[k];
+        char first = pattern[0];
+        if (first != '*') {
+            if (first != '\0' && here != first) continue;
+        } else if (early) {
+            char end = pattern[1], next = end == '\0' ? '\0' : pattern[2];
+            if (end != '\0' && end != '*' && next != '\0' && next != '*') {
+                if (end != lastEnd) {
+                    lastEnd = end;
+                    at = StopFrom(buffer, position, end);
+                    atByte = buffer[at];
+                    afterByte = atByte == '\0' ? '\0' : buffer[at + 1];
+                }
+                if (atByte != end) {
+                    firstSpan = {"", 0};
+                    continue;
+                }
+                if (afterByte != next) {
+                    firstSpan = {buffer + position, at - position};
+                    continue;
+                }
+            }
+        }
+        if (TryPattern(buffer, position, pattern)) return static_cast<int>(k);
+    }
     return -1;
 }
 
