@@ -30,8 +30,31 @@ bool IsGameNumber(const std::string& text) {
     return !text.empty() && std::atoi(text.c_str()) == ics.icsGameNumber;
 }
 
+// The group's patterns; NoticeStarts below must name every list.
+constexpr const char* ObservationAdded[] = {"Adding game * to observation list"};
+constexpr const char* Notification[] = {"Game notification: * (*) vs. * (*)"};
+constexpr const char* ExamineStart[] = {"Entering examine mode for game *",
+                                        "has made you an examiner of game *"};
+constexpr const char* RejectedMove[] = {"Illegal move", "Not a legal move", "Your king is in check",
+                                        "It isn't your turn", "It is not your move"};
+constexpr const char* StillTime[] = {"still have time", "not out of time",
+                                     "either player is out of time", "has timeseal; checking"};
+constexpr const char* TimeAdded[] = {"added * seconds to", "seconds were added to"};
+constexpr const char* ClockPaused[] = {"clock paused"};
+constexpr const char* ClockResumed[] = {"clock resumed"};
+constexpr const char* Creating[] = {"Creating: * (*)* * (*)", "Creating: * (*) [*] * (*)"};
+constexpr const char* GameLine[] = {"{Game * (* vs. *) *}*"};
+constexpr const char* ObservingEnd[] = {"Removing game * from observation",
+                                        "no longer observing game *",
+                                        "Game * (*) has no examiners"};
+constexpr const char* ExaminingEnd[] = {"no longer examining game *"};
+
+constexpr StartBytes NoticeStarts(ObservationAdded, Notification, ExamineStart, RejectedMove,
+                                  StillTime, TimeAdded, ClockPaused, ClockResumed, Creating,
+                                  GameLine, ObservingEnd, ExaminingEnd);
+
 bool RecogniseObservationAdded(ScanContext& c) {
-    if (!Match(c, "Adding game * to observation list")) return false;
+    if (MatchAny(c, ObservationAdded) < 0) return false;
     icsParser.parseState = ParseAwaitingPrompt;
     return true;
 }
@@ -39,7 +62,7 @@ bool RecogniseObservationAdded(ScanContext& c) {
 bool RecogniseGameNotification(ScanContext& c) {
     if (!appSettings.autoObserve || (gameMode != ModeIcsIdle && gameMode != ModeBeginning))
         return false;
-    if (!Match(c, "Game notification: * (*) vs. * (*)")) return false;
+    if (MatchAny(c, Notification) < 0) return false;
     const std::string &white = Star(1), &black = Star(3);
     bool takeBlack =
         (white.empty() || white[0] != '\033') && !Star(2).empty() && Star(2)[0] == '\033';
@@ -55,9 +78,7 @@ bool RecogniseGameNotification(ScanContext& c) {
 }
 
 bool RecogniseExamineStart(ScanContext& c) {
-    static const char* const patterns[] = {"Entering examine mode for game *",
-                                           "has made you an examiner of game *"};
-    if (MatchAny(c, patterns) < 0) return false;
+    if (MatchAny(c, ExamineStart) < 0) return false;
     bool ours = (gameMode == ModeIcsIdle || gameMode == ModeIcsObserving) && IsGameNumber(Star(1));
     if (!ours) {
         SendQuietly("refresh\n");
@@ -74,10 +95,7 @@ bool RecogniseExamineStart(ScanContext& c) {
 
 // The server refused the move just sent: it is taken back.
 bool RecogniseRejectedMove(ScanContext& c) {
-    static const char* const patterns[] = {"Illegal move", "Not a legal move",
-                                           "Your king is in check", "It isn't your turn",
-                                           "It is not your move"};
-    if (!ics.moveSentToIcs || MatchAny(c, patterns) < 0) return false;
+    if (!ics.moveSentToIcs || MatchAny(c, RejectedMove) < 0) return false;
     ics.moveSentToIcs = false;
     GameRecord& r = gameRecord;
     if (r.forwardMost <= r.backwardMost) return true;
@@ -90,24 +108,20 @@ bool RecogniseRejectedMove(ScanContext& c) {
 }
 
 bool RecogniseClockNotices(ScanContext& c) {
-    static const char* const stillTime[] = {"still have time", "not out of time",
-                                            "either player is out of time",
-                                            "has timeseal; checking"};
-    static const char* const added[] = {"added * seconds to", "seconds were added to"};
-    if (MatchAny(c, stillTime) >= 0) {
+    if (MatchAny(c, StillTime) >= 0) {
         controller.whiteFlagFell = controller.blackFlagFell = false;
         return true;
     }
-    if (MatchAny(c, added) >= 0) {
+    if (MatchAny(c, TimeAdded) >= 0) {
         SendQuietly("refresh\n");
         return true;
     }
-    if (!ics.clockPausedByIcs && Match(c, "clock paused")) {
+    if (!ics.clockPausedByIcs && MatchAny(c, ClockPaused) >= 0) {
         ics.clockPausedByIcs = true;
         HaltClocks();
         return true;
     }
-    if (ics.clockPausedByIcs && Match(c, "clock resumed")) {
+    if (ics.clockPausedByIcs && MatchAny(c, ClockResumed) >= 0) {
         ics.clockPausedByIcs = false;
         RunClockOfMover();
         return true;
@@ -116,8 +130,7 @@ bool RecogniseClockNotices(ScanContext& c) {
 }
 
 bool RecogniseCreating(ScanContext& c) {
-    static const char* const patterns[] = {"Creating: * (*)* * (*)", "Creating: * (*) [*] * (*)"};
-    if (MatchAny(c, patterns) < 0) return false;
+    if (MatchAny(c, Creating) < 0) return false;
     ics.pendingWhite = CleanName(Star(1)).substr(0, 127);
     ics.pendingBlack = CleanName(Star(4)).substr(0, 127);
     ics.pendingWhiteRating = FirstNumber(Star(2));
@@ -157,7 +170,7 @@ void GameEnded(MoveKind result, const std::string& reason) {
 }
 
 bool RecogniseGameLine(ScanContext& c) {
-    if (!Match(c, "{Game * (* vs. *) *}*")) return false;
+    if (MatchAny(c, GameLine) < 0) return false;
     std::string number = Star(1), white = Star(2), black = Star(3), text = Star(4),
                 result = Star(5);
     if (StartsWith(text, "Creating ") || StartsWith(text, "Continuing ")) {
@@ -177,23 +190,22 @@ void LeaveGame() {
 }
 
 bool RecogniseObservationEnd(ScanContext& c) {
-    static const char* const observing[] = {"Removing game * from observation",
-                                            "no longer observing game *",
-                                            "Game * (*) has no examiners"};
-    if (MatchAny(c, observing) >= 0) {
+    if (MatchAny(c, ObservingEnd) >= 0) {
         if (gameMode == ModeIcsObserving && IsGameNumber(Star(1))) {
             HaltClocks();
             LeaveGame();
         }
         return true;
     }
-    if (!Match(c, "no longer examining game *")) return false;
+    if (MatchAny(c, ExaminingEnd) < 0) return false;
     if (gameMode == ModeIcsExamining && IsGameNumber(Star(1))) LeaveGame();
     return true;
 }
 }  // namespace
 
 bool RecogniseGameNotices(ScanContext& c) {
+    // Tried at every byte; a failed notice changes nothing.
+    if (!NoticeStarts.MayStart(c.buffer[c.position])) return false;
     return RecogniseObservationAdded(c) || RecogniseGameNotification(c) ||
            RecogniseExamineStart(c) || RecogniseRejectedMove(c) || RecogniseClockNotices(c) ||
            RecogniseCreating(c) || RecogniseGameLine(c) || RecogniseObservationEnd(c);

@@ -56,6 +56,29 @@ bool MatchPattern(const char* buffer, int& position, const char* pattern);
 // untraced.
 int MatchFirstOf(const char* buffer, int& position, const char* const* patterns, size_t count);
 
+// The bytes a recogniser group's patterns start with. Each must start with a plain byte: then at
+// any other byte every try of the group fails at once, doing nothing, and the group can be
+// skipped there.
+class StartBytes {
+  public:
+    template <size_t... N>
+    constexpr explicit StartBytes(const char* const (&... lists)[N]) {
+        (Add(lists), ...);
+    }
+    bool MayStart(char c) const { return starts_[static_cast<unsigned char>(c)]; }
+
+  private:
+    template <size_t N>
+    constexpr void Add(const char* const (&list)[N]) {
+        for (const char* pattern : list) {
+            if (pattern[0] == '*' || pattern[0] == '\0')
+                throw "a pattern without a plain first byte";
+            starts_[static_cast<unsigned char>(pattern[0])] = true;
+        }
+    }
+    std::array<bool, 256> starts_{};
+};
+
 // Drops every escape character with what follows it up to and including the first letter.
 std::string StripEscapes(const std::string& text);
 // A player's name as the server writes it with title or rating: escapes gone, cut at "(" or "[".
