@@ -74,7 +74,8 @@ void BeginPatternScan(const char* buffer) {
 
 namespace {
 // The whole try, without the early checks.
-bool TryPattern(const char* buffer, int& position, const char* pattern) {
+[[gnu::always_inline]] inline bool TryPattern(const char* buffer, int& position,
+                                              const char* pattern) {
     PendingStar* pending = patternMatch.pending.data();
     int p = position;
     int star = 0;
