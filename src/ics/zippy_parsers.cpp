@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "chess/text_helpers.h"
@@ -29,8 +30,13 @@ class Attempt {
     }
     template <size_t N>
     bool MatchAny(const char* const (&patterns)[N]) {
+        return MatchFirst(patterns) >= 0;
+    }
+    // The index of the pattern that matched, or -1.
+    template <size_t N>
+    int MatchFirst(const char* const (&patterns)[N]) {
         position = start;
-        return MatchFirstOf(buffer, position, patterns, N) >= 0;
+        return MatchFirstOf(buffer, position, patterns, N);
     }
     bool Handled() { return true; }
     bool NotHandled() {
@@ -202,28 +208,29 @@ void NoteSpoof(Attempt& a) {
 
 // --- ZippyChatParser ---------------------------------------------------------------------------
 
-bool AnswerShout(Attempt& a) {
-    static const char* const shouts[] = {"--> * *", "* shouts: *"};
-    if (!a.MatchAny(shouts)) return false;
+void AnswerShout() {
     std::string shouter = CleanName(Star(1)), text = Star(2);
-    if (!appSettings.zippyTalk || IsSelf(shouter)) return true;
+    if (!appSettings.zippyTalk || IsSelf(shouter)) return;
     if (Contains(text, appSettings.zippyPinhead))
         Send("insult " + shouter + "\n");
     else if (Contains(text, ics.icsHandle))
         SayRandomLine("shout", nullptr);
-    return true;
 }
 
-bool AnswerKibitz(Attempt& a) {
-    const char* command = nullptr;
-    if (a.Match("* kibitzes: *"))
-        command = "kibitz";
-    else if (a.Match("* whispers: *"))
-        command = "whisper";
-    else
-        return false;
+void AnswerKibitz(const char* command) {
     if (appSettings.zippyTalk && NineInTen() && !IsSelf(CleanName(Star(1))))
         SayRandomLine(command, nullptr);
+}
+
+// Shouts, then kibitzes and whispers, tried as one list.
+bool AnswerShoutOrKibitz(Attempt& a) {
+    static const char* const lines[] = {"--> * *", "* shouts: *", "* kibitzes: *", "* whispers: *"};
+    int line = a.MatchFirst(lines);
+    if (line < 0) return false;
+    if (line <= 1)
+        AnswerShout();
+    else
+        AnswerKibitz(line == 2 ? "kibitz" : "whisper");
     return true;
 }
 
@@ -289,32 +296,36 @@ void GreetFriends(Attempt& a) {
 
 // --- ZippyGameParser ---------------------------------------------------------------------------
 
-struct ChallengeForm {
-    const char* pattern;
-    int variantStar;
-    int challengerStar;
+// The challenge forms in the order they are tried (one list try at every byte), and which of
+// each form's stars hold the variant and the challenger.
+constexpr const char* ChallengePatterns[] = {
+    "* * match * * requested with * (*)",
+    "* * match * requested with * (*)",
+    "* has made an alternate proposal of * * match * *.",
+    "Challenge: * (*) *(*) * * * * Loaded from *",
+    "Challenge: * (*) *(*) * * * * : * * Loaded from *",
+    "Challenge: * (*) *(*) * * * * * *",
+    "Challenge: * (*) *(*) * * * * : * *",
+    "Challenge: * (*) *(*) * * * *",
 };
 
-constexpr ChallengeForm ChallengeForms[] = {
-    {"* * match * * requested with * (*)", 2, 5},
-    {"* * match * requested with * (*)", 2, 4},
-    {"* has made an alternate proposal of * * match * *.", 3, 1},
-    {"Challenge: * (*) *(*) * * * * Loaded from *", 9, 1},
-    {"Challenge: * (*) *(*) * * * * : * * Loaded from *", 11, 1},
-    {"Challenge: * (*) *(*) * * * * * *", 6, 1},
-    {"Challenge: * (*) *(*) * * * * : * *", 6, 1},
-    {"Challenge: * (*) *(*) * * * *", 6, 1},
+struct ChallengeStars {
+    int variant;
+    int challenger;
 };
+
+constexpr ChallengeStars ChallengeFormStars[] = {{2, 5},  {2, 4}, {3, 1}, {9, 1},
+                                                 {11, 1}, {6, 1}, {6, 1}, {6, 1}};
+static_assert(std::size(ChallengeFormStars) == std::size(ChallengePatterns));
 
 bool RecogniseChallenge(Attempt& a) {
-    for (const ChallengeForm& form : ChallengeForms) {
-        if (!a.Match(form.pattern)) continue;
-        std::string variant = Star(form.variantStar);
-        std::string challenger = CleanName(Star(form.challengerStar));
-        DecideChallenge(variant.c_str(), challenger.c_str());
-        return true;
-    }
-    return false;
+    int form = a.MatchFirst(ChallengePatterns);
+    if (form < 0) return false;
+    const ChallengeStars& stars = ChallengeFormStars[form];
+    std::string variant = Star(stars.variant);
+    std::string challenger = CleanName(Star(stars.challenger));
+    DecideChallenge(variant.c_str(), challenger.c_str());
+    return true;
 }
 
 long OwnTimeLeft() {
@@ -325,13 +336,17 @@ long OwnTimeLeft() {
 
 bool AnswerOffers(Attempt& a) {
     const AppSettings& s = appSettings;
-    if (a.Match("offers you a draw")) {
+    // A draw, then two abort and two adjournment requests, tried as one list.
+    static const char* const offers[] = {"offers you a draw", "requests that the game be aborted",
+                                         "would like to abort", "requests adjournment",
+                                         "would like to adjourn"};
+    int offer = a.MatchFirst(offers);
+    if (offer < 0) return false;
+    if (offer == 0) {
         if (firstEngine.acceptsDrawOffers) Tell("draw\n");
         return true;
     }
-    static const char* const aborts[] = {"requests that the game be aborted",
-                                         "would like to abort"};
-    if (a.MatchAny(aborts)) {
+    if (offer <= 2) {
         if (!s.zippyAbort && OwnTimeLeft() >= 0)
             Send(Prefix() + (s.zippyTalk ? "say Whoa no!  I am having FUN!!\n"
                                          : "say Sorry, this computer doesn't accept aborts.\n"));
@@ -339,16 +354,12 @@ bool AnswerOffers(Attempt& a) {
             Send(Prefix() + "abort\n");
         return true;
     }
-    static const char* const adjourns[] = {"requests adjournment", "would like to adjourn"};
-    if (a.MatchAny(adjourns)) {
-        if (s.zippyAdjourn)
-            Send(Prefix() + "adjourn\n");
-        else
-            Send(Prefix() + (s.zippyTalk ? "say Whoa no!  I am having FUN playing NOW!!\n"
-                                         : "say Sorry, this computer doesn't accept adjourns.\n"));
-        return true;
-    }
-    return false;
+    if (s.zippyAdjourn)
+        Send(Prefix() + "adjourn\n");
+    else
+        Send(Prefix() + (s.zippyTalk ? "say Whoa no!  I am having FUN playing NOW!!\n"
+                                     : "say Sorry, this computer doesn't accept adjourns.\n"));
+    return true;
 }
 }  // namespace
 
@@ -366,8 +377,7 @@ bool ZippyTalkParser(char* buffer, int& position) {
 
 bool ZippyChatParser(char* buffer, int& position) {
     Attempt a(buffer, position);
-    if (AnswerShout(a) || AnswerKibitz(a) || AnswerListedMessage(a) || AnswerChannelTell(a))
-        return true;
+    if (AnswerShoutOrKibitz(a) || AnswerListedMessage(a) || AnswerChannelTell(a)) return true;
     if (!appSettings.zippyTalk) return a.NotHandled();
     if (ReadMessages(a)) return true;
     GreetFriends(a);
