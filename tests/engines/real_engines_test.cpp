@@ -166,6 +166,9 @@ class GnuChessTest : public EngineTest {
         ParseTimeControlText("5", -1, 40);
         SetClocksToStart();
         firstEngine.command = "/usr/games/gnuchess -x";
+        // It announces sigint=0 but holds the announcement back, and an interrupt ends it; when
+        // its first lines come through while it thinks, the default would kill it.
+        firstEngine.interruptAllowed = false;
     }
 };
 
@@ -179,6 +182,7 @@ TEST_F(GnuChessTest, ASilentEngineNeitherHangsNorUpsetsTheGame) {
     frontEnd.RunFor(1000);
     EXPECT_GE(gameRecord.forwardMost, 1);
     EXPECT_TRUE(frontEnd.errors.empty());
+    ASSERT_TRUE(frontEnd.fatals.empty()) << frontEnd.fatals.front();
     EXPECT_THROW(ExitProgram(0), ProgramEnded);
     EXPECT_TRUE(frontEnd.fatals.empty());
     EXPECT_TRUE(frontEnd.RunUntil([&] { return !ProcessAlive(pid); }, 20000));
