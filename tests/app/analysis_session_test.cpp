@@ -11,6 +11,7 @@
 
 #include "frontend/headless/headless_front_end.h"
 #include "support/cli_runner.h"
+#include "support/file_text.h"
 
 namespace pavlor::test {
 namespace {
@@ -26,13 +27,6 @@ std::string Contents(const std::string& path) {
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
-}
-
-int CountOf(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
 }
 
 // The engines are called by name, as a user types them; Debian keeps them in /usr/games.

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "support/cli_runner.h"
+#include "support/file_text.h"
 
 namespace pavlor {
 namespace {
 
 using test::CliRun;
+using test::ReadFile;
 using test::RunCli;
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -137,13 +139,6 @@ TEST(CliSession, TheSettingsFileIsNotRewrittenOnExit) {
     std::stringstream written;
     written << saved.rdbuf();
     EXPECT_TRUE(Contains(written.str(), "/timeControl=\"7\"\n")) << written.str();
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 TEST(CliSession, DebugModeWritesTheLogInTheCurrentDirectory) {

@@ -21,6 +21,7 @@
 #include "records/game_loader.h"
 #include "records/game_tags.h"
 #include "settings/app_settings.h"
+#include "support/file_text.h"
 #include "support/recording_front_end.h"
 
 namespace pavlor::test {
@@ -150,13 +151,6 @@ LoadedGame LoadBack(const std::string& path, int number) {
     game.noErrors = frontEnd.errors.empty();
     ResetGameLoaderForTest();
     return game;
-}
-
-int CountOf(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
 }
 
 TEST(Match, ScriptedEnginesSwapColoursAndTheScoreIsKept) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/cli_child.h"
+#include "support/file_text.h"
 
 namespace pavlor::test {
 namespace {
@@ -36,13 +37,6 @@ std::string ScratchDirectory() {
         current = dir.string();
     }
     return current;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 std::string WriteFile(const std::string& name, const std::string& text) {
@@ -84,13 +78,6 @@ std::string Flattened(const std::string& text) {
         flat += blank ? ' ' : c;
     }
     return flat;
-}
-
-int CountOf(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
 }
 
 // pavlor-cli run in the test's scratch directory, which also holds its settings.

@@ -24,6 +24,7 @@
 #include "ics/ics_state.h"
 #include "records/game_tags.h"
 #include "settings/app_settings.h"
+#include "support/file_text.h"
 
 namespace pavlor::test {
 
@@ -214,20 +215,6 @@ bool WaitForFileText(const std::string& path, const std::string& text) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-int CountOf(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
 }
 
 }  // namespace pavlor::test

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engines/engine_state.h"
+#include "support/file_text.h"
 #include "support/recording_front_end.h"
 
 namespace pavlor::test {
@@ -113,7 +114,5 @@ bool WaitForFileText(const std::string& path, const std::string& text);
 void PlayMoves(std::initializer_list<const char*> moves);
 // A scratch directory of its own for the running test.
 std::string ScratchDirectory();
-std::string ReadFile(const std::string& path);
-int CountOf(const std::string& text, const std::string& part);
 
 }  // namespace pavlor::test

@@ -20,6 +20,7 @@
 #include "ics/ics_state.h"
 #include "records/game_tags.h"
 #include "settings/app_settings.h"
+#include "support/file_text.h"
 
 namespace pavlor::test {
 
@@ -141,13 +142,6 @@ void PlayMoves(std::initializer_list<const char*> moves) {
         RecordMove(m.fromFile, m.fromRank, m.toFile, m.toRank, m.promoChar);
         gameRecord.currentPly = gameRecord.forwardMost;
     }
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 void WriteFile(const std::string& path, const std::string& text) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engines/engine_state.h"
+#include "support/file_text.h"
 #include "support/serving_front_end.h"
 
 namespace pavlor::test {
@@ -70,7 +71,6 @@ ScriptedEngine MakeScriptedEngine(const std::string& script);
 // Plays moves given in coordinate form ("e2e4") into the game record, as a user in edit mode.
 void PlayMoves(std::initializer_list<const char*> moves);
 
-std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& text);
 // A scratch directory of the running test, emptied when the test first asks for it.
 std::string ScratchDirectory();

@@ -24,16 +24,10 @@
 #include "ics/output_parser.h"
 #include "ics/telnet_options.h"
 #include "settings/app_settings.h"
+#include "support/file_text.h"
 
 namespace pavlor::test {
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A port on 127.0.0.1 that nobody listens on.
 int UnusedPort() {

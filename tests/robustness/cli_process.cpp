@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/file_text.h"
+
 namespace pavlor::test {
 
 namespace fs = std::filesystem;
@@ -41,13 +43,6 @@ std::string TestDirectory() {
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir.string();
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 void WriteFile(const std::string& path, const std::string& text) {

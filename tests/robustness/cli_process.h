@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/cli_child.h"
+#include "support/file_text.h"
 
 namespace pavlor::test {
 
@@ -48,7 +49,6 @@ constexpr long MemoryLimitKb(long plainKb, long sanitizedKb) {
 
 // A fresh directory for the running test, below the system's temporary directory.
 std::string TestDirectory();
-std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& text);
 bool Contains(const std::string& text, const std::string& part);
 

@@ -14,26 +14,13 @@
 #include <thread>
 
 #include "support/cli_runner.h"
+#include "support/file_text.h"
 
 namespace pavlor::test {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string TextOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-int CountOf(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
 
 }  // namespace
 
@@ -123,11 +110,11 @@ int CliChild::Finish(int timeoutMs) {
 }
 
 std::string CliChild::Errors() const {
-    return TextOf(errorsPath);
+    return ReadFile(errorsPath);
 }
 
 std::string CliChild::Output() const {
-    return TextOf(outputPath);
+    return ReadFile(outputPath);
 }
 
 }  // namespace pavlor::test
