@@ -104,9 +104,12 @@ inline bool StaysOnPinLine(const KingSafety& ks, int fr, int ff, int tr, int tf)
     return dr == 0 || df == 0 || vr * df == vf * dr;
 }
 
-// The attack count on the own king after the move is made tentatively (the general form).
-inline int AttacksAfterMove(BoardSquares& b, const KingSafety& ks, int fr, int ff, int tr, int tf,
-                            bool epCapture) {
+// Makes the move tentatively, asks `onSquare` about the single own king's square (or
+// `onFirstKing` when kings are many or one is taken), and takes the move back.
+template <typename OnSquare, typename OnFirstKing>
+[[gnu::always_inline]] inline auto AskAfterMove(BoardSquares& b, const KingSafety& ks, int fr,
+                                                int ff, int tr, int tf, bool epCapture,
+                                                OnSquare onSquare, OnFirstKing onFirstKing) {
     const PieceCode king = OwnKing(ks.white);
     PieceCode taken = EmptySquare;
     if (epCapture) {
@@ -117,16 +120,24 @@ inline int AttacksAfterMove(BoardSquares& b, const KingSafety& ks, int fr, int f
     const PieceCode target = b[tr][tf];
     b[tr][tf] = moving;
     b[fr][ff] = EmptySquare;
-    int count;
+    decltype(onFirstKing()) answer;
     if (ks.kingCount == 1 && target != king && taken != king)
-        count = moving == king ? CountAttackers(b, tr, tf, !ks.white)
-                               : CountAttackers(b, ks.kingRank, ks.kingFile, !ks.white);
+        answer = moving == king ? onSquare(tr, tf) : onSquare(ks.kingRank, ks.kingFile);
     else
-        count = AttacksOnFirstKing(b, ks.white);
+        answer = onFirstKing();
     b[fr][ff] = moving;
     b[tr][tf] = target;
     if (epCapture) b[fr][tf] = taken;
-    return count;
+    return answer;
+}
+
+// The attack count on the own king after the move is made tentatively (the general form).
+inline int AttacksAfterMove(BoardSquares& b, const KingSafety& ks, int fr, int ff, int tr, int tf,
+                            bool epCapture) {
+    return AskAfterMove(
+        b, ks, fr, ff, tr, tf, epCapture,
+        [&](int r, int f) { return CountAttackers(b, r, f, !ks.white); },
+        [&] { return AttacksOnFirstKing(b, ks.white); });
 }
 
 inline bool LeavesKingSafe(BoardSquares& b, const KingSafety& ks, MoveKind kind, int fr, int ff,
@@ -280,26 +291,10 @@ inline bool Attacked(const BoardSquares& b, int r, int f, bool byWhite) {
 // AttacksAfterMove() != 0.
 inline bool AttackedAfterMove(BoardSquares& b, const KingSafety& ks, int fr, int ff, int tr, int tf,
                               bool epCapture) {
-    const PieceCode king = OwnKing(ks.white);
-    PieceCode taken = EmptySquare;
-    if (epCapture) {
-        taken = b[fr][tf];
-        b[fr][tf] = EmptySquare;
-    }
-    const PieceCode moving = b[fr][ff];
-    const PieceCode target = b[tr][tf];
-    b[tr][tf] = moving;
-    b[fr][ff] = EmptySquare;
-    bool attacked;
-    if (ks.kingCount == 1 && target != king && taken != king)
-        attacked = moving == king ? Attacked(b, tr, tf, !ks.white)
-                                  : Attacked(b, ks.kingRank, ks.kingFile, !ks.white);
-    else
-        attacked = AttacksOnFirstKing(b, ks.white) != 0;
-    b[fr][ff] = moving;
-    b[tr][tf] = target;
-    if (epCapture) b[fr][tf] = taken;
-    return attacked;
+    return AskAfterMove(
+        b, ks, fr, ff, tr, tf, epCapture,
+        [&](int r, int f) { return Attacked(b, r, f, !ks.white); },
+        [&] { return AttacksOnFirstKing(b, ks.white) != 0; });
 }
 
 // Whether the piece on [fr][ff] is pinned to the single own king.

@@ -182,18 +182,25 @@ inline uint64_t SquaresInRange(const BoardSquares& b, int low, int high) {
 #endif
 }
 
+#if defined(__SSE2__)
+// The 64 codes saturated to a byte each, sixteen squares a chunk.
+inline void PackBoard(const BoardSquares& b, __m128i (&chunks)[4]) {
+    const auto* words = reinterpret_cast<const __m128i*>(b.data());
+    for (int chunk = 0; chunk < 4; ++chunk) {
+        const __m128i* w = words + chunk * 4;
+        chunks[chunk] =
+            _mm_packs_epi16(_mm_packs_epi32(_mm_loadu_si128(w), _mm_loadu_si128(w + 1)),
+                            _mm_packs_epi32(_mm_loadu_si128(w + 2), _mm_loadu_si128(w + 3)));
+    }
+}
+#endif
+
 // The board narrowed to a byte a square, to find several pieces' squares from one read.
 struct PackedSquares {
 #if defined(__SSE2__)
     __m128i chunks[4];
     explicit PackedSquares(const BoardSquares& b) {
-        const auto* words = reinterpret_cast<const __m128i*>(b.data());
-        for (int chunk = 0; chunk < 4; ++chunk) {
-            const __m128i* w = words + chunk * 4;
-            chunks[chunk] =
-                _mm_packs_epi16(_mm_packs_epi32(_mm_loadu_si128(w), _mm_loadu_si128(w + 1)),
-                                _mm_packs_epi32(_mm_loadu_si128(w + 2), _mm_loadu_si128(w + 3)));
-        }
+        PackBoard(b, chunks);
     }
     uint64_t Holding(int code) const {
         const __m128i wanted = _mm_set1_epi8(static_cast<char>(code));

@@ -92,13 +92,7 @@ struct BoardKey {
     __m128i chunks[4] = {};
     BoardKey() = default;
     explicit BoardKey(const BoardSquares& b) {
-        const auto* words = reinterpret_cast<const __m128i*>(b.data());
-        for (int chunk = 0; chunk < 4; ++chunk) {
-            const __m128i* w = words + chunk * 4;
-            chunks[chunk] =
-                _mm_packs_epi16(_mm_packs_epi32(_mm_loadu_si128(w), _mm_loadu_si128(w + 1)),
-                                _mm_packs_epi32(_mm_loadu_si128(w + 2), _mm_loadu_si128(w + 3)));
-        }
+        PackBoard(b, chunks);
     }
     bool operator==(const BoardKey& o) const {
         const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(chunks[0], o.chunks[0]),
