@@ -239,10 +239,15 @@ TEST(PlaySession, TheUserResignsAndTheEngineHearsIt) {
 TEST(PlaySession, TypedMovesAndPhalanxRepliesAlternate) {
     std::string saved = ScratchDirectory() + "/game.pgn";
     Session session({"-fcp", "phalanx", "-tc", "2", "-sgf", saved});
+    // The user thinks a moment: phalanx can lose a move when the interrupt lands between
+    // printing its move and starting to ponder, sooner than anyone answers.
+    const auto think = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
     session.Send("e4");
     ASSERT_TRUE(session.WaitFor("1... ", 20000)) << session.Errors();
+    think();
     session.Send("d4");
     ASSERT_TRUE(session.WaitFor("2... ", 20000)) << session.Errors();
+    think();
     session.Send("Nc3");
     ASSERT_TRUE(session.WaitFor("3... ", 20000)) << session.Errors();
     EXPECT_EQ(session.Finish(), 0) << session.Errors();

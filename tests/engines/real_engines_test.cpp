@@ -110,6 +110,9 @@ TEST_P(RealEngineTest, TheEnginePlaysAShortGameThatIsRecorded) {
     InitEngine(firstEngine);
     ASSERT_TRUE(frontEnd.RunUntil([] { return firstEngine.pongsReceived == 1; }));
     for (int round = 1; round <= 3; ++round) {
+        // The user thinks a moment: phalanx can lose a move when the interrupt lands between
+        // printing its move and starting to ponder, sooner than anyone answers.
+        frontEnd.RunUntil([] { return false; }, 300);
         PlayAnyLegalMove();
         ASSERT_EQ(gameMode, ModeMachineBlack);
         ASSERT_TRUE(frontEnd.RunUntil([&] { return gameRecord.forwardMost == 2 * round; }))
