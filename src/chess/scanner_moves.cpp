@@ -5,6 +5,7 @@
 
 #include "chess/rules.h"
 #include "chess/scanner.h"
+#include "chess/text_helpers.h"
 #include "controller/game_record.h"
 
 namespace pavlor {
@@ -29,13 +30,11 @@ bool LocaleFree(unsigned char c) {
 }
 char Lower(char c) {
     const auto u = static_cast<unsigned char>(c);
-    if (LocaleFree(u)) return u >= 'A' && u <= 'Z' ? static_cast<char>(u - 'A' + 'a') : c;
-    return static_cast<char>(std::tolower(u));
+    return LocaleFree(u) ? LowerCaseChar(c) : static_cast<char>(std::tolower(u));
 }
 char Upper(char c) {
     const auto u = static_cast<unsigned char>(c);
-    if (LocaleFree(u)) return u >= 'a' && u <= 'z' ? static_cast<char>(u - 'a' + 'A') : c;
-    return static_cast<char>(std::toupper(u));
+    return LocaleFree(u) ? UpperCaseChar(c) : static_cast<char>(std::toupper(u));
 }
 
 bool IsSeparator(char c) {

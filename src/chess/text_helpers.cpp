@@ -22,14 +22,6 @@ const char* Find(const char* text, const char* pattern, Same same) {
 
 }  // namespace
 
-char UpperCaseChar(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-char LowerCaseChar(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 const char* FindText(const char* text, const char* pattern) {
     return Find(text, pattern, [](char a, char b) { return a == b; });
 }
